@@ -1,0 +1,42 @@
+#include "codepage.h"
+
+#include <windows.h>
+
+#include <climits>
+
+namespace platform {
+namespace {
+
+// The conversion calls count in int; longer texts are not command lines or settings values.
+int countOf(std::size_t size) { return size > INT_MAX ? INT_MAX : static_cast<int>(size); }
+
+} // namespace
+
+std::u16string ansiToWide(std::string_view text) {
+  int length = countOf(text.size());
+  if (length == 0)
+    return {};
+  int size = ::MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text.data(), length, nullptr, 0);
+  std::u16string wide(static_cast<std::size_t>(size), u'\0');
+  size = ::MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text.data(), length, reinterpret_cast<wchar_t *>(wide.data()),
+                               size);
+  wide.resize(static_cast<std::size_t>(size));
+  return wide;
+}
+
+std::string wideToAnsi(std::u16string_view text) {
+  int length = countOf(text.size());
+  if (length == 0)
+    return {};
+  // With the system code page set to UTF-8 (a Windows 10 option) every character has its exact
+  // form, and the call refuses WC_NO_BEST_FIT_CHARS there.
+  DWORD flags = ::GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  auto const *wide = reinterpret_cast<wchar_t const *>(text.data());
+  int size = ::WideCharToMultiByte(CP_ACP, flags, wide, length, nullptr, 0, nullptr, nullptr);
+  std::string ansi(static_cast<std::size_t>(size), '\0');
+  size = ::WideCharToMultiByte(CP_ACP, flags, wide, length, ansi.data(), size, nullptr, nullptr);
+  ansi.resize(static_cast<std::size_t>(size));
+  return ansi;
+}
+
+} // namespace platform
