@@ -1,0 +1,17 @@
+#include "command_entry.h"
+
+#include "platform/tool_names.h"
+
+#include <QLocale>
+
+CommandWord classifyCommand(QString const &line) {
+  QString upper = QLocale::system().toUpper(line);
+  if (upper == QLatin1String("CLS"))
+    return CommandWord::Cls;
+  if (upper == QLatin1String("EXIT"))
+    return CommandWord::Exit;
+  for (std::string_view word : platform::kShellWords)
+    if (upper == QLatin1String(word.data(), qsizetype(word.size())))
+      return CommandWord::Shell;
+  return CommandWord::Ordinary;
+}

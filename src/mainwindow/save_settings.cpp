@@ -1,0 +1,3 @@
+#include "mainwindow.h"
+
+bool TForm2::SaveSettings() { return true; }

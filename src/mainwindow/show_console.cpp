@@ -1,0 +1,71 @@
+#include "show_console.h"
+
+#include "console_pane.h"
+#include "mainwindow.h"
+#include "platform/console_pipe.h"
+
+TShowConsole::TShowConsole(platform::NativeHandle stdoutRead, platform::NativeHandle stderrRead, TForm2 *form)
+    : pipes_{stdoutRead, stderrRead}, form_(form),
+      decoders_{QStringDecoder(QStringDecoder::System), QStringDecoder(QStringDecoder::System)} {
+  startTime_.start();
+  // Queued: ShowOutput runs on the user-interface thread, which owns this object.
+  connect(this, &TShowConsole::chunkRead, this, &TShowConsole::ShowOutput, Qt::QueuedConnection);
+  start(QThread::HighPriority);
+}
+
+void TShowConsole::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  shown_.notify_all();
+  wait();
+}
+
+void TShowConsole::run() {
+  for (;;) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_)
+        return;
+    }
+    // Output before error within a pass; the two are never merged.
+    for (int pipe = 0; pipe < 2; ++pipe) {
+      Output = platform::pipeReadAvailable(pipes_[pipe], kReadCap);
+      if (!Output.empty())
+        handOver(pipe);
+    }
+    msleep(10);
+  }
+}
+
+// Like a synchronised call: the thread waits until ShowOutput has run, so that Output, Serial and
+// UnknownCount are never touched by both threads at once, and nothing more is read while a
+// message box of the device checks is open.
+void TShowConsole::handOver(int pipeIndex) {
+  std::unique_lock lock(mutex_);
+  if (stopping_)
+    return;
+  handedOver_ = false;
+  emit chunkRead(pipeIndex);
+  shown_.wait(lock, [this] { return handedOver_ || stopping_; });
+}
+
+void TShowConsole::ShowOutput(int pipeIndex) {
+  ++Serial;
+  double seconds = double(startTime_.elapsed()) / 1000.0;
+  QString entry = QString::asprintf("Serial: %d, time elapse:%9.3f", Serial, seconds);
+  entry += QLatin1String(platform::kLineEnd.data(), platform::kLineEnd.size());
+  // Stateful decoding: a character split between two chunks comes out whole with the second.
+  QString text = decoders_[pipeIndex].decode(QByteArrayView(Output.data(), qsizetype(Output.size())));
+  // A zero byte would end the text in most places; show it as a visible mark instead.
+  text.replace(QChar(0), QChar(0x2400));
+  entry += text;
+  form_->CommandText->appendEntry(entry);
+  form_->CheckDeviceWords(Output, UnknownCount);
+  {
+    std::lock_guard lock(mutex_);
+    handedOver_ = true;
+  }
+  shown_.notify_all();
+}

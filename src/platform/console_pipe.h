@@ -1,0 +1,76 @@
+// The hidden console: three anonymous pipes and the interpreter process behind them.
+//
+// Only the user-interface thread creates and closes; one writer thread writes the interpreter's
+// input; one reader thread reads its output and error. No function here throws or shows anything:
+// failures come back as values and the caller reports them.
+#pragma once
+
+#include "native_handle.h"
+#include "system_error.h"
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Line end the interpreter expects after each command line. cmd.exe wants CR LF; a CR reaching sh
+// would become part of the last argument of every command.
+#ifdef _WIN32
+inline constexpr std::string_view kLineEnd = "\r\n";
+#else
+inline constexpr std::string_view kLineEnd = "\n";
+#endif
+
+struct ConsolePipes {
+  NativeHandle stdinRead = kNoHandle;   // interpreter's end, inheritable
+  NativeHandle stdinWrite = kNoHandle;  // program's end
+  NativeHandle stdoutRead = kNoHandle;  // program's end
+  NativeHandle stdoutWrite = kNoHandle; // interpreter's end, inheritable
+  NativeHandle stderrRead = kNoHandle;  // program's end
+  NativeHandle stderrWrite = kNoHandle; // interpreter's end, inheritable
+};
+
+struct ProcessInfo {
+  NativeHandle process = kNoHandle;
+  NativeHandle thread = kNoHandle; // Windows only
+  long processId = 0;
+  long threadId = 0;
+};
+
+// Creates the three pipes and makes the program's ends not inheritable, in six steps named
+// "InputPipe CreatePipe", "Stdin SetHandleInformation", "OutputPipe CreatePipe",
+// "Stdout SetHandleInformation", "ErrorPipe CreatePipe", "Stderr SetHandleInformation".
+// A failed step does not stop the later ones; every failure is returned, in order.
+// The pipes are made larger than the system's default so that a fast producer is not throttled by
+// the reader's 10 ms polling.
+std::vector<SystemError> createConsolePipes(ConsolePipes &pipes);
+
+// Size the pipes are given (bytes).
+inline constexpr std::size_t kPipeSize = 1024 * 1024;
+
+// Starts the interpreter named by COMSPEC (on POSIX /bin/sh when COMSPEC is unset) with the
+// interpreter's pipe ends as its standard handles, hidden and in the background. Returns false,
+// with `info` zeroed, when no process could be created; nothing is reported then.
+bool startInterpreter(ConsolePipes const &pipes, ProcessInfo &info);
+
+// Closes the interpreter's three ends in the program once it holds its own copies.
+void closeInterpreterEnds(ConsolePipes &pipes);
+// Closes the program's three ends; results ignored.
+void closeProgramEnds(ConsolePipes &pipes);
+// Closes the process (and thread) handles; the process is neither waited for nor killed.
+void closeProcessHandles(ProcessInfo &info);
+
+// Writes `text` followed by kLineEnd, waiting while the pipe is full, until all is taken or a write
+// fails. Gives up with a cancellation error when `stop` is set while it waits (shutdown with an
+// interpreter that no longer reads). Returns the system error code of the failure, 0 on success.
+// Called by the writer thread only.
+int pipeWriteLine(NativeHandle pipe, std::string_view text, std::atomic<bool> const &stop);
+
+// Returns what waits in the pipe, at most `cap` bytes; empty when nothing waits, when the query
+// fails or when the handle is closed. Never blocks. Called by the reader thread only.
+std::string pipeReadAvailable(NativeHandle pipe, std::size_t cap);
+
+} // namespace platform

@@ -1,0 +1,270 @@
+// The main window with a live hidden console: start-up, output chunks, shutdown, dump.
+#include "testkit/app_fixture.h"
+
+#include "flash/flashdlg.h"
+#include "launcher/navappdlg.h"
+#include "mainwindow/console_pane.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/show_console.h"
+#include "ntrip/tcpoptdlg.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+
+class TestConsole : public QObject {
+  Q_OBJECT
+
+private slots:
+  void captionCarriesBuildMoment();
+  void menuStartsAsDesigned();
+  void windowsAreCreatedInOrder();
+  void echoShowsUnderNumberedHeader();
+  void outputComesBeforeErrorInOnePass();
+  void idleConsoleShowsNothing();
+  void missingInterpreterLeavesWindowUsable();
+  void exitAtOutermostLevelEndsWithoutSaving();
+  void closingEndsTheInterpreter_data();
+  void closingEndsTheInterpreter();
+  void writeToEndedInterpreterShowsOneBoxPerCommand();
+  void longLineIsWrittenWhole();
+  void zeroByteDoesNotHideTheRest();
+  void characterSplitBetweenChunksShowsWhole();
+  void dumpSavesThePaneWhole();
+  void dumpFailureIsReported();
+  void contextMenuOffersOnlyDump();
+};
+
+void TestConsole::captionCarriesBuildMoment() {
+  AppFixture app;
+  static QRegularExpression const form(
+      QStringLiteral("^Rovanta V00R01C03preview@(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123]\\d \\d{4} "
+                     "[0-2]\\d:[0-5]\\d:[0-5]\\d$"));
+  QVERIFY2(form.match(Form2->windowTitle()).hasMatch(), qPrintable(Form2->windowTitle()));
+}
+
+void TestConsole::menuStartsAsDesigned() {
+  AppFixture app;
+  QStringList menus;
+  for (QAction *menu : Form2->menuBar()->actions())
+    menus << menu->text();
+  QCOMPARE(menus, (QStringList{"&Device", "&Firmware", "&Ntrip", "&Application"}));
+
+  QStringList device;
+  for (QAction *item : Form2->menuBar()->actions().first()->menu()->actions())
+    device << (item->isSeparator() ? QStringLiteral("-") : item->text() + (item->isEnabled() ? "" : " (off)"));
+  QCOMPARE(device, (QStringList{"Connect", "Disconnect (off)", "-", "logcat (off)", "processes (off)",
+                                "ifconfig (off)", "-", "Update app (off)", "-", "Stop startup (off)", "-",
+                                "Run gnsstest (off)", "Run ntripclient (off)", "Run ntripserver (off)", "-",
+                                "Update QAapp (off)", "Run QAapp (off)", "Delete QAapp (off)", "-", "Exit"}));
+  QCOMPARE(Form2->Select1->text(), QStringLiteral("Select"));
+  QCOMPARE(Form2->Rover1->text(), QStringLiteral("Rover"));
+  QCOMPARE(Form2->Source1->text(), QStringLiteral("Base"));
+  QCOMPARE(Form2->Navigate1->text(), QStringLiteral("Navigate"));
+  QCOMPARE(Form2->statusText(), QStringLiteral("Disconnect"));
+  QCOMPARE(Form2->ShellLevel, 1);
+  QVERIFY(Form2->ConsoleThread);
+  QVERIFY(Form2->WritingEvent);
+  QVERIFY(!Form2->Button1->isVisible() && Form2->Button1->isEnabled());
+}
+
+void TestConsole::windowsAreCreatedInOrder() {
+  AppFixture app;
+  QVERIFY(Form2 && TcpOptDialog && FlashDialog && NavAppDialog);
+  // Each dialog is created after the main window, whose settings path it reads.
+  QList<QObject *> children;
+  for (QObject *child : Form2->children())
+    if (child == TcpOptDialog || child == FlashDialog || child == NavAppDialog)
+      children << child;
+  QCOMPARE(children, (QList<QObject *>{TcpOptDialog, FlashDialog, NavAppDialog}));
+  QCOMPARE(Form2->IniFileName, app.iniFile());
+}
+
+void TestConsole::echoShowsUnderNumberedHeader() {
+  AppFixture app;
+  app.type(QStringLiteral("echo hello"));
+  QVERIFY(app.waitForPane(QStringLiteral("hello\n")));
+  static QRegularExpression const header(QStringLiteral("^Serial: 1, time elapse:[ \\d]{4}\\d\\.\\d{3}\nhello\n\n$"));
+  QVERIFY2(header.match(app.pane()).hasMatch(), qPrintable(app.pane()));
+  QCOMPARE(Form2->ConsoleThread->Serial, 1);
+
+  // Three pieces of output are three entries with consecutive numbers.
+  app.type(QStringLiteral("echo a; sleep 0.2; echo b; sleep 0.2; echo c"));
+  QVERIFY(app.waitForPane(QStringLiteral("c\n")));
+  QVERIFY(app.pane().contains(QStringLiteral("Serial: 2,")) && app.pane().contains(QStringLiteral("Serial: 4,")));
+  QCOMPARE(Form2->ConsoleThread->Serial, 4);
+}
+
+void TestConsole::outputComesBeforeErrorInOnePass() {
+  AppFixture app;
+  // Both pipes are filled before the reader's next pass: two entries, output first.
+  app.type(QStringLiteral("echo to-error >&2; echo to-output; sleep 0.3; echo done"));
+  QVERIFY(app.waitForPane(QStringLiteral("done\n")));
+  QString pane = app.pane();
+  QVERIFY2(pane.indexOf(QStringLiteral("to-output")) < pane.indexOf(QStringLiteral("to-error")), qPrintable(pane));
+  QVERIFY(pane.contains(QRegularExpression(QStringLiteral("Serial: 1,[^\n]*\nto-output\n\nSerial: 2,[^\n]*\nto-error\n"))));
+}
+
+void TestConsole::idleConsoleShowsNothing() {
+  AppFixture app;
+  QTest::qWait(300);
+  QCOMPARE(app.pane(), QString());
+  QCOMPARE(Form2->ConsoleThread->Serial, 0);
+}
+
+void TestConsole::missingInterpreterLeavesWindowUsable() {
+  AppFixture app({QStringLiteral("/nonexistent/interpreter"), true});
+  QVERIFY(!Form2->ConsoleThread);
+  QVERIFY(!Form2->WritingEvent);
+  app.type(QStringLiteral("echo hello"));
+  app.type(QStringLiteral("echo again"));
+  Form2->Connect1->trigger();
+  QTest::qWait(100);
+  QCOMPARE(app.pane(), QString());
+  QCOMPARE(app.boxes.size(), 0);
+  // One message says why, in the status bar.
+  QStringList shown;
+  for (QLabel *label : Form2->statusBar()->findChildren<QLabel *>())
+    if (label->isVisibleTo(Form2))
+      shown << label->text();
+  QVERIFY2(shown.join(' ').contains(QStringLiteral("/nonexistent/interpreter")), qPrintable(shown.join(' ')));
+}
+
+void TestConsole::exitAtOutermostLevelEndsWithoutSaving() {
+  AppFixture app;
+  QSignalSpy terminate(Form2, &TForm2::terminateRequested);
+  QSignalSpy closed(Form2, &TForm2::closed);
+  app.type(QStringLiteral("exit"));
+  QCOMPARE(terminate.size(), 1);
+  QCOMPARE(closed.size(), 0);
+  QVERIFY(!QFile::exists(app.iniFile()));
+  QCOMPARE(Form2->CommandRun->itemText(0), QStringLiteral("exit"));
+}
+
+void TestConsole::closingEndsTheInterpreter_data() {
+  QTest::addColumn<bool>("byMenu");
+  QTest::newRow("close box") << false;
+  QTest::newRow("Exit") << true;
+}
+
+void TestConsole::closingEndsTheInterpreter() {
+  QFETCH(bool, byMenu);
+  AppFixture app;
+  // The interpreter records its pid, so the test can watch it go once the window is destroyed.
+  app.type(QStringLiteral("echo $$ > shell.pid"));
+  QVERIFY(app.sync());
+  QFile pidFile(app.path(QStringLiteral("shell.pid")));
+  QVERIFY(pidFile.open(QIODevice::ReadOnly));
+  QString proc = QStringLiteral("/proc/%1").arg(QString::fromLatin1(pidFile.readAll().trimmed()));
+  QVERIFY(QFile::exists(proc));
+  QSignalSpy closed(Form2, &TForm2::closed);
+  if (byMenu)
+    Form2->Exit1->trigger();
+  else
+    Form2->close();
+  QCOMPARE(closed.size(), 1);
+  QCOMPARE(Form2->WritingEvent == nullptr, byMenu);
+  app.stopWindows();
+  // Gone, or a zombie waiting for its parent's reaper.
+  QVERIFY(QTest::qWaitFor(
+      [&] {
+        QFile status(proc + QStringLiteral("/status"));
+        return !status.open(QIODevice::ReadOnly) || status.readAll().contains("State:\tZ");
+      },
+      5000));
+}
+
+void TestConsole::writeToEndedInterpreterShowsOneBoxPerCommand() {
+  AppFixture app;
+  // The interpreter ends without the console's own EXIT.
+  app.type(QStringLiteral("exec true"));
+  QTest::qWait(300);
+  app.type(QStringLiteral("echo one"));
+  app.type(QStringLiteral("echo two"));
+  QVERIFY(QTest::qWaitFor([&] { return app.boxes.size() >= 2; }, 5000));
+  QTest::qWait(200);
+  QCOMPARE(app.boxes.size(), 2);
+  for (messages::Box const &box : app.boxes) {
+    QCOMPARE(box.caption, QStringLiteral("Error"));
+    QVERIFY2(box.text.startsWith(QStringLiteral("WriteFile failed with error ")), qPrintable(box.text));
+  }
+  QVERIFY(!app.pane().contains(QStringLiteral("one")));
+}
+
+void TestConsole::longLineIsWrittenWhole() {
+  AppFixture app;
+  QByteArray word(5000, 'x');
+  Form2->SendCommand("echo " + word + " | wc -c");
+  QVERIFY(app.waitForPane(QStringLiteral("5001\n")));
+  QCOMPARE(Form2->CommandRun->itemText(0).size(), 5 + 5000 + 8);
+}
+
+void TestConsole::zeroByteDoesNotHideTheRest() {
+  AppFixture app;
+  app.type(QStringLiteral("printf 'before\\000after device\\n'"));
+  QVERIFY(app.waitForPane(QStringLiteral("after device")));
+  QVERIFY(app.pane().contains(QStringLiteral("before") + QChar(0x2400) + QStringLiteral("after device")));
+  // The words after the zero byte count too.
+  QCOMPARE(Form2->statusText(), QStringLiteral("Connected"));
+}
+
+void TestConsole::characterSplitBetweenChunksShowsWhole() {
+  AppFixture app;
+  // "é" is C3 A9 in UTF-8; the two bytes arrive in two chunks.
+  app.type(QStringLiteral("printf 'caf\\303'; sleep 0.3; printf '\\251!\\n'"));
+  QVERIFY(app.waitForPane(QStringLiteral("!\n")));
+  QVERIFY2(app.pane().contains(QStringLiteral("caf\nSerial: 2,")), qPrintable(app.pane()));
+  QVERIFY2(app.pane().contains(QString::fromUtf8("\n\xC3\xA9!\n")), qPrintable(app.pane()));
+  QVERIFY(!app.pane().contains(QChar(0xFFFD)));
+}
+
+void TestConsole::dumpSavesThePaneWhole() {
+  AppFixture app;
+  app.type(QStringLiteral("printf 'one\\r\\ntwo\\n'"));
+  QVERIFY(app.waitForPane(QStringLiteral("two\n")));
+  QString existing = app.path(QStringLiteral("existing.log"));
+  {
+    QFile file(existing);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("old content that is longer than the pane's text, to be replaced entirely\n");
+  }
+  app.fileAnswers = {app.path(QStringLiteral("screen")), existing};
+  Form2->DumpScreenOutput1->trigger();
+  Form2->DumpScreenOutput1->trigger();
+  QCOMPARE(app.fileRequests.size(), 2);
+  QCOMPARE(app.fileRequests[0].defaultSuffix, QStringLiteral("txt"));
+  for (QString const &name : {app.path(QStringLiteral("screen.txt")), existing}) {
+    QFile file(name);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
+    QCOMPARE(QString::fromUtf8(file.readAll()), app.pane());
+  }
+  QCOMPARE(app.boxes.size(), 0);
+  // The pane is neither cleared nor changed by a dump; a cancelled chooser writes nothing.
+  Form2->DumpScreenOutput1->trigger();
+  QVERIFY(app.pane().contains(QStringLiteral("one\r\ntwo\n")));
+}
+
+void TestConsole::dumpFailureIsReported() {
+  AppFixture app;
+  app.fileAnswers = {app.path(QStringLiteral("no-such-folder/screen.txt"))};
+  Form2->DumpScreenOutput1->trigger();
+  QCOMPARE(app.boxes.size(), 1);
+  QVERIFY2(app.boxes[0].text.contains(QStringLiteral("no-such-folder/screen.txt")), qPrintable(app.boxes[0].text));
+}
+
+void TestConsole::contextMenuOffersOnlyDump() {
+  AppFixture app;
+  QCOMPARE(Form2->CommandText->contextMenuPolicy(), Qt::CustomContextMenu);
+  QCOMPARE(Form2->PopupMenu1->actions().size(), 1);
+  QCOMPARE(Form2->PopupMenu1->actions().first()->text(), QStringLiteral("Dump Screen Output"));
+}
+
+QTEST_MAIN(TestConsole)
+#include "tst_console.moc"

@@ -1,0 +1,104 @@
+#include "app_fixture.h"
+
+#include "main/startup.h"
+#include "mainwindow/console_pane.h"
+#include "mainwindow/mainwindow.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+AppFixture::AppFixture() : AppFixture(Options{}) {}
+
+AppFixture::AppFixture(Options options) : options_(std::move(options)) {
+  QDir source(QStringLiteral(ROVANTA_FIXTURES "/adbtool"));
+  QDir(dir_.path()).mkdir(QStringLiteral("adbtool"));
+  for (QString const &name : source.entryList(QDir::Files)) {
+    QString target = dir_.path() + QStringLiteral("/adbtool/") + name;
+    QFile::copy(source.filePath(name), target);
+    QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner);
+  }
+  previousDir_ = QDir::currentPath();
+  QDir::setCurrent(dir_.path());
+  previousComspec_ = qgetenv("COMSPEC");
+  qputenv("COMSPEC", options_.comspec.toLocal8Bit());
+  messages::setResponder([this](messages::Box const &box) {
+    boxes.append(box);
+    if (!answers.empty()) {
+      messages::Answer answer = answers.front();
+      answers.pop_front();
+      return answer;
+    }
+    return box.buttons == messages::Buttons::YesNo ? messages::Answer::Yes : messages::Answer::Ok;
+  });
+  filedialogs::setResponder([this](filedialogs::Request const &request) {
+    fileRequests.append(request);
+    if (fileAnswers.empty())
+      return QString();
+    QString answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    return answer;
+  });
+  if (options_.startWindows)
+    startWindows();
+}
+
+AppFixture::~AppFixture() {
+  stopWindows();
+  messages::setResponder({});
+  filedialogs::setResponder({});
+  QDir::setCurrent(previousDir_);
+  if (previousComspec_.isNull())
+    qunsetenv("COMSPEC");
+  else
+    qputenv("COMSPEC", previousComspec_);
+}
+
+void AppFixture::startWindows() {
+  createApplicationWindows(iniFile());
+  running_ = true;
+}
+
+void AppFixture::stopWindows() {
+  if (running_)
+    destroyApplicationWindows();
+  running_ = false;
+}
+
+QString AppFixture::path(QString const &name) const { return dir_.filePath(name); }
+
+void AppFixture::type(QString const &line) {
+  Form2->CommandRun->setEditText(line);
+  QTest::keyClick(Form2->CommandRun->lineEdit(), Qt::Key_Return);
+}
+
+QString AppFixture::pane() const { return Form2->CommandText->wholeText(); }
+
+bool AppFixture::waitForPane(QString const &text, int ms) const {
+  return QTest::qWaitFor([&] { return pane().contains(text); }, ms);
+}
+
+bool AppFixture::sync(int ms) {
+  QString marker = QStringLiteral("sync-%1-done").arg(++syncCount_);
+  Form2->SendCommand(QByteArray("echo sync-") + QByteArray::number(syncCount_) + "-done");
+  return waitForPane(marker + QLatin1Char('\n'), ms);
+}
+
+void AppFixture::setScenario(QString const &scenario) const { writeToolFile(QStringLiteral("scenario"), scenario.toUtf8()); }
+
+void AppFixture::writeToolFile(QString const &name, QByteArray const &content) const {
+  QFile file(path(QStringLiteral("adbtool/") + name));
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    file.write(content);
+}
+
+QStringList AppFixture::toolCalls() const {
+  QFile file(path(QStringLiteral("adbtool/calls.log")));
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void AppFixture::clearToolCalls() const { QFile::remove(path(QStringLiteral("adbtool/calls.log"))); }

@@ -1,0 +1,63 @@
+// Runs the application's real windows for one test: a scratch working folder holding a copy of the
+// fixture adbtool/, /bin/sh (or another interpreter) as COMSPEC, a settings file in that folder, and
+// message boxes and file choosers answered by the test instead of a person.
+#pragma once
+
+#include "mainwindow/file_dialogs.h"
+#include "mainwindow/messages.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <deque>
+
+class AppFixture {
+public:
+  struct Options {
+    QString comspec = QStringLiteral("/bin/sh");
+    bool startWindows = true;
+  };
+  AppFixture();
+  explicit AppFixture(Options options);
+  ~AppFixture();
+
+  void startWindows();
+  void stopWindows();
+
+  QString path(QString const &name) const; // a file in the working folder
+  QString iniFile() const { return path(QStringLiteral("rovanta.ini")); }
+
+  // Types a line into the command box and presses Enter.
+  void type(QString const &line);
+  // The pane's whole text, as it would be saved.
+  QString pane() const;
+  // Waits until the pane holds `text`; false after `ms`.
+  bool waitForPane(QString const &text, int ms = 5000) const;
+  // Sends a marker through the console and waits for it, so that every line sent before has run.
+  bool sync(int ms = 5000);
+
+  // The fixture tools' scenario files and their record of calls.
+  void setScenario(QString const &scenario) const;
+  void writeToolFile(QString const &name, QByteArray const &content) const;
+  QStringList toolCalls() const;
+  void clearToolCalls() const;
+
+  // Message boxes shown so far, answered with the queued answers (Ok or the box's first button
+  // when none is queued).
+  QList<messages::Box> boxes;
+  std::deque<messages::Answer> answers;
+  // File choosers asked so far, answered with the queued names (cancelled when none is queued).
+  QList<filedialogs::Request> fileRequests;
+  std::deque<QString> fileAnswers;
+
+private:
+  QTemporaryDir dir_;
+  QString previousDir_;
+  QByteArray previousComspec_;
+  Options options_;
+  bool running_ = false;
+  int syncCount_ = 0;
+};
