@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, only those that are missing.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ qt6-base-dev qtkeychain-qt6-dev # build: compiler, Qt Widgets and Test, keychain
+  adb fastboot                                          # the device tools the console drives
+  xvfb xauth imagemagick fonts-dejavu-core              # a display for the program and screenshots
+  dbus gnome-keyring                                    # a Secret Service for the keychain tests
+  busybox                                               # the device's shell, for the start-script test
+  "$@"
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

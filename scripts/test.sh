@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the program's own suite under a private
+# session bus with a Secret Service, then the Windows platform layer under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j2
+dbus-run-session -- scripts/with-keyring.sh \
+  ctest --test-dir build --output-on-failure -j2
+scripts/test-wine.sh
