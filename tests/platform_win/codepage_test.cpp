@@ -51,6 +51,7 @@ TEST_CASE("code page 1252 to UTF-16") {
 }
 
 TEST_CASE("every byte of the code page survives a round trip") {
+  REQUIRE_MESSAGE(::GetACP() == 1252, "run with an English or C locale");
   for (int byte = 1; byte < 256; ++byte) {
     CAPTURE(byte);
     std::string one(1, static_cast<char>(byte));
