@@ -31,6 +31,7 @@ cmake --build "$build" -j2
 export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG=-all
 export LC_ALL=C
+# The console's interpreter; Wine's own environment block names the same cmd.exe.
 export COMSPEC='C:\windows\system32\cmd.exe'
 cd "$build/tests/platform_win"
 "$wine" platform_win_tests.exe "$@"
