@@ -1,0 +1,158 @@
+// Command entry: the console's own words, the shell depth, the history and what reaches the
+// interpreter. The interpreter here is a recorder that writes every byte it reads to a file.
+#include "testkit/app_fixture.h"
+
+#include "mainwindow/command_entry.h"
+#include "mainwindow/console_pane.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/writing_event.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// Every byte the interpreter receives ends up in input.bin in the working folder.
+AppFixture::Options recorder() { return {QStringLiteral("/bin/sh -c 'exec cat > input.bin'"), true}; }
+
+QByteArray received(AppFixture const &app, QByteArray const &expectedEnd) {
+  QByteArray bytes;
+  // The comparison that follows reports what did arrive.
+  (void)QTest::qWaitFor(
+      [&] {
+        QFile file(app.path(QStringLiteral("input.bin")));
+        bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return bytes.endsWith(expectedEnd);
+      },
+      3000);
+  return bytes;
+}
+
+QStringList history() {
+  QStringList items;
+  for (int i = 0; i < Form2->CommandRun->count(); ++i)
+    items << Form2->CommandRun->itemText(i);
+  return items;
+}
+
+} // namespace
+
+class TestCommandEntry : public QObject {
+  Q_OBJECT
+
+private slots:
+  void specialWords_data();
+  void specialWords();
+  void shellLevelFollowsWhatWasTyped();
+  void linesReachTheInterpreterAsTyped_data();
+  void linesReachTheInterpreterAsTyped();
+  void clsClearsThePane();
+  void historyKeepsOneEntryPerLine();
+  void sendCommandActsAsTyped();
+  void unmappableCharacterBecomesDefault();
+};
+
+void TestCommandEntry::specialWords_data() {
+  QTest::addColumn<QString>("line");
+  QTest::addColumn<int>("word");
+  QTest::newRow("cls") << "cls" << int(CommandWord::Cls);
+  QTest::newRow("Cls") << "Cls" << int(CommandWord::Cls);
+  QTest::newRow("blank before cls") << " cls" << int(CommandWord::Ordinary);
+  QTest::newRow("blank after cls") << "cls " << int(CommandWord::Ordinary);
+  QTest::newRow("exit") << "exit" << int(CommandWord::Exit);
+  QTest::newRow("sh") << "sh" << int(CommandWord::Shell);
+  QTest::newRow("adb shell") << "adb shell" << int(CommandWord::Shell);
+  QTest::newRow("adbtool/adb shell") << "adbtool/adb shell" << int(CommandWord::Shell);
+  QTest::newRow("shell with a command") << "adbtool/adb shell ls" << int(CommandWord::Ordinary);
+  QTest::newRow("shell with a serial") << "adb -s 0123 shell" << int(CommandWord::Ordinary);
+  QTest::newRow("sh with arguments") << "sh -c true" << int(CommandWord::Ordinary);
+  QTest::newRow("empty") << "" << int(CommandWord::Ordinary);
+}
+
+void TestCommandEntry::specialWords() {
+  QFETCH(QString, line);
+  QFETCH(int, word);
+  QCOMPARE(int(classifyCommand(line)), word);
+}
+
+void TestCommandEntry::shellLevelFollowsWhatWasTyped() {
+  AppFixture app(recorder());
+  QSignalSpy terminate(Form2, &TForm2::terminateRequested);
+  QList<int> levels;
+  for (char const *line : {"adb shell", "ADB SHELL", "exit", "Exit"}) {
+    app.type(QString::fromLatin1(line));
+    levels << Form2->ShellLevel;
+  }
+  QCOMPARE(levels, (QList<int>{2, 3, 2, 1}));
+  QCOMPARE(terminate.size(), 0);
+  app.type(QStringLiteral("EXIT"));
+  QCOMPARE(Form2->ShellLevel, 1);
+  QCOMPARE(terminate.size(), 1);
+  // Every line was still written, the last EXIT included.
+  QCOMPARE(received(app, "EXIT\n"), QByteArray("adb shell\nADB SHELL\nexit\nExit\nEXIT\n"));
+}
+
+void TestCommandEntry::linesReachTheInterpreterAsTyped_data() {
+  QTest::addColumn<QString>("line");
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::newRow("ordinary") << "echo hello" << QByteArray("echo hello\n");
+  QTest::newRow("blanks kept") << " cls " << QByteArray(" cls \n");
+  QTest::newRow("empty line") << "" << QByteArray("\n");
+  QTest::newRow("cls sends only the line end") << "cls" << QByteArray("\n");
+  QTest::newRow("UTF-8") << QString::fromUtf8("echo Zürich") << QByteArray("echo Z\xC3\xBCrich\n");
+}
+
+void TestCommandEntry::linesReachTheInterpreterAsTyped() {
+  QFETCH(QString, line);
+  QFETCH(QByteArray, bytes);
+  AppFixture app(recorder());
+  app.type(line);
+  QCOMPARE(received(app, bytes), bytes);
+}
+
+void TestCommandEntry::clsClearsThePane() {
+  AppFixture app;
+  app.type(QStringLiteral("echo before"));
+  QVERIFY(app.waitForPane(QStringLiteral("before")));
+  app.type(QStringLiteral("CLS"));
+  QCOMPARE(app.pane(), QString());
+  app.type(QStringLiteral("echo after"));
+  QVERIFY(app.waitForPane(QStringLiteral("after")));
+  QVERIFY(!app.pane().contains(QStringLiteral("before")));
+  QCOMPARE(history(), (QStringList{"echo after", "CLS", "echo before"}));
+}
+
+void TestCommandEntry::historyKeepsOneEntryPerLine() {
+  AppFixture app(recorder());
+  for (char const *line : {"dir", "DIR", "ver", "", ""})
+    app.type(QString::fromLatin1(line));
+  QCOMPARE(history(), (QStringList{"", "ver", "dir"}));
+  QCOMPARE(Form2->CommandRun->currentText(), QString());
+  // Lines are written whether or not they were in the history already.
+  QCOMPARE(received(app, "ver\n\n\n"), QByteArray("dir\nDIR\nver\n\n\n"));
+}
+
+void TestCommandEntry::sendCommandActsAsTyped() {
+  AppFixture app(recorder());
+  QCOMPARE(Form2->SendCommand("first"), 0);
+  QCOMPARE(Form2->SendCommand("second"), 0);
+  QCOMPARE(Form2->SendCommand("FIRST"), 1);
+  QCOMPARE(history(), (QStringList{"second", "first"}));
+  QCOMPARE(Form2->CommandRun->currentText(), QString());
+  Form2->WritingEvent->SetEvent();
+  Form2->SendCommand("third");
+  QCOMPARE(Form2->WritingEvent->WaitFor(0), WaitResult::Timeout);
+  QCOMPARE(received(app, "third\n"), QByteArray("first\nsecond\nFIRST\nthird\n"));
+}
+
+void TestCommandEntry::unmappableCharacterBecomesDefault() {
+  // Text that the system code page cannot hold: a lone surrogate has no UTF-8 form.
+  AppFixture app(recorder());
+  app.type(QStringLiteral("echo ") + QChar(0xD800));
+  QCOMPARE(received(app, "?\n"), QByteArray("echo ?\n"));
+}
+
+QTEST_MAIN(TestCommandEntry)
+#include "tst_command_entry.moc"
