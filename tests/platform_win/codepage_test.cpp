@@ -26,7 +26,7 @@ TEST_CASE("UTF-16 to code page 1252: exact characters only, '?' for the rest") {
       {"infinity, best fit 8", u"\u221e", "?"},
   };
   for (auto const &c : cases) {
-    INFO(c.name);
+    INFO(std::string(c.name));
     CHECK(wideToAnsi(c.wide) == c.ansi);
   }
 }
@@ -45,7 +45,7 @@ TEST_CASE("code page 1252 to UTF-16") {
       {"NUL inside", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
   };
   for (auto const &c : cases) {
-    INFO(c.name);
+    INFO(std::string(c.name));
     CHECK(ansiToWide(c.ansi) == c.wide);
   }
 }

@@ -108,7 +108,7 @@ TEST_CASE("a line goes out as its bytes and CR LF, nothing more") {
       {"already ends in CR LF", "echo\r\n", "echo\r\n\r\n"},
   };
   for (auto const &c : cases) {
-    INFO(c.name);
+    INFO(std::string(c.name));
     RawPipe pipe;
     std::atomic<bool> stop = false;
     CHECK(pipeWriteLine(pipe.write, c.text, stop) == 0);

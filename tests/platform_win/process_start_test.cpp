@@ -48,7 +48,7 @@ TEST_CASE("nothing starts from an empty or unusable command line") {
       "srctblbrows h:2101",
   };
   for (char const *line : lines) {
-    INFO(line);
+    INFO(std::string(line));
     StartedProgram started = startDetachedProgram(line);
     CHECK_FALSE(started.started);
     CHECK(started.processId == 0);
