@@ -17,7 +17,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -65,7 +64,7 @@ void TForm2::buildForm() {
   // The history is kept by submit(); the box must not add lines on its own.
   CommandRun->setInsertPolicy(QComboBox::NoInsert);
   CommandRun->setFixedHeight(21);
-  CommandRun->lineEdit()->installEventFilter(this);
+  connect(CommandRun->lineEdit(), &QLineEdit::returnPressed, this, &TForm2::Button1Click);
   CommandText = new ConsolePane(central);
   CommandText->setObjectName(QStringLiteral("CommandText"));
   CommandText->setFont(tahoma);
@@ -178,17 +177,6 @@ void TForm2::Exit1Click() {
   delete WritingEvent;
   WritingEvent = nullptr;
   close();
-}
-
-bool TForm2::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == CommandRun->lineEdit() && event->type() == QEvent::KeyPress) {
-    auto *key = static_cast<QKeyEvent *>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      Button1Click();
-      return true;
-    }
-  }
-  return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm2::Button1Click() { submit(CommandRun->currentText()); }

@@ -71,7 +71,8 @@ QString AppFixture::path(QString const &name) const { return dir_.filePath(name)
 
 void AppFixture::type(QString const &line) {
   Form2->CommandRun->setEditText(line);
-  QTest::keyClick(Form2->CommandRun->lineEdit(), Qt::Key_Return);
+  // Keys go to the combo box, which hands them to its line edit, as with a real keyboard.
+  QTest::keyClick(Form2->CommandRun, Qt::Key_Return);
 }
 
 QString AppFixture::pane() const { return Form2->CommandText->wholeText(); }
