@@ -1,0 +1,78 @@
+#include "caster_password.h"
+
+#include "mainwindow/messages.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <type_traits>
+
+#include <qt6keychain/keychain.h>
+
+namespace {
+
+QString const kService = QStringLiteral("Rovanta");
+QString const kEntry = QStringLiteral("NTRIP caster password");
+
+// A keychain that asks the user to unlock it needs time; one that is not there fails at once.
+constexpr int kAnswerTimeoutMs = 30000;
+
+struct Outcome {
+  QKeychain::Error error = QKeychain::OtherError;
+  QString errorText = QStringLiteral("the keychain did not answer");
+  QString password;
+};
+
+// Runs `job` and waits for it in a local event loop, so the window keeps being drawn and a
+// keychain that never answers cannot hang the program. The job deletes itself when it ends, even
+// after the wait gave up on it.
+template <typename Job> Outcome run(Job *job) {
+  Outcome outcome;
+  QEventLoop loop;
+  QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job *) {
+    outcome.error = job->error();
+    outcome.errorText = job->errorString();
+    if constexpr (std::is_same_v<Job, QKeychain::ReadPasswordJob>)
+      outcome.password = job->textData();
+    loop.quit();
+  });
+  QTimer::singleShot(kAnswerTimeoutMs, &loop, &QEventLoop::quit);
+  job->setAutoDelete(true);
+  job->setInsecureFallback(false);
+  job->setKey(kEntry);
+  job->start();
+  loop.exec();
+  return outcome;
+}
+
+} // namespace
+
+QString CasterPasswordStore::load() {
+  Outcome outcome = run(new QKeychain::ReadPasswordJob(kService));
+  unreadable_ = outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound;
+  return outcome.error == QKeychain::NoError ? outcome.password : QString();
+}
+
+void CasterPasswordStore::store(QString const &password, QWidget *parent) {
+  if (password.isEmpty()) {
+    if (!unreadable_)
+      run(new QKeychain::DeletePasswordJob(kService));
+    return;
+  }
+  auto *job = new QKeychain::WritePasswordJob(kService);
+  job->setTextData(password);
+  Outcome outcome = run(job);
+  if (outcome.error == QKeychain::NoError) {
+    unreadable_ = false;
+    return;
+  }
+  if (told_)
+    return;
+  told_ = true;
+  messages::show({parent, messages::Icon::Information, QStringLiteral("Caster password"),
+                  QStringLiteral("The caster password cannot be kept: no keychain of the system answered (%1).\n\n"
+                                 "It will not be remembered, and it is not written to the settings file. "
+                                 "Enter it again the next time you set up a rover or base.")
+                      .arg(outcome.errorText),
+                  messages::Buttons::Ok});
+}

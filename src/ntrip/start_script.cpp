@@ -1,0 +1,124 @@
+#include "start_script.h"
+
+#include <charconv>
+#include <limits>
+
+namespace ntrip {
+namespace {
+
+constexpr std::string_view kDeviceFolder = "/vendor/app";
+
+std::string lines(std::initializer_list<std::string> all) {
+  std::string text;
+  for (std::string const &line : all)
+    text += line + "\n";
+  return text;
+}
+
+} // namespace
+
+std::string shellQuoteEscaped(std::string_view value) {
+  std::string out;
+  for (char c : value) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string roverStartScript(RoverScriptValues const &v) {
+  bool withSentence = !v.sentence.empty();
+  std::string text = lines({
+      "#!/bin/sh",
+      "",
+      "#$Id: startntripclient.sh, v 1.22.1 2021-04-06",
+      "#Purpose: Start ntripclient",
+      "",
+      "Host='-s " + shellQuoteEscaped(v.address) + "'",
+      "Port='-r " + shellQuoteEscaped(v.port) + "'",
+      "Mount='-m " + shellQuoteEscaped(v.mountpoint) + "'",
+      "User='-u " + shellQuoteEscaped(v.user) + "'",
+      "Password='-p " + shellQuoteEscaped(v.password) + "'",
+      "Fixrate='-X " + std::to_string(v.fixrate) + "'",
+      "Device='-D /dev/ttyHSL1'",
+      "Baudrate='-B 115200'",
+  });
+  if (withSentence)
+    text += "NMEA='-n " + shellQuoteEscaped(v.sentence) + "'\n";
+  text += lines({
+      "",
+      "while true;",
+      "do " + std::string(kDeviceFolder) +
+          "/ntripclient/ntripclient $Host $Port $Mount $User $Password $Device $Baudrate -M 4 $Fixrate" +
+          (withSentence ? " $NMEA;" : ";"),
+      "sleep " + std::to_string(v.restartInterval) + ";",
+      "done",
+  });
+  return text;
+}
+
+std::string baseStartScript(BaseScriptValues const &v) {
+  return lines({
+      "#!/bin/sh",
+      "",
+      "#$Id: startntripserver.sh, v 1.22 2021-03-25",
+      "#Purpose: Start ntripserver",
+      "",
+      "Host='-a " + shellQuoteEscaped(v.address) + "'",
+      "Port='-p " + shellQuoteEscaped(v.port) + "'",
+      "Mount='-m " + shellQuoteEscaped(v.mountpoint) + "'",
+      "User='-n " + shellQuoteEscaped(v.user) + "'",
+      "Password='-c " + shellQuoteEscaped(v.password) + "'",
+      "Device='-i /dev/ttyHSL1'",
+      "Baudrate='-b 115200'",
+      "Locate='-G " + std::to_string(v.positionType) + "," + shellQuoteEscaped(v.position1) + "," + shellQuoteEscaped(v.position2) + "," +
+          shellQuoteEscaped(v.position3) + "'",
+      "",
+      "while true;",
+      "do " + std::string(kDeviceFolder) + "/ntripserver/ntripserver -M 1 $Device $Baudrate -O " +
+          std::to_string(v.outputMode) + " $Host $Port $Mount $User $Password $Locate;",
+      "sleep " + std::to_string(v.restartInterval) + ";",
+      "done",
+  });
+}
+
+std::vector<std::string> deploymentCommands(std::string_view adb) {
+  std::string tool(adb);
+  return {tool + " shell mount -o remount,rw /", tool + " push " + kStartScriptName + " " + std::string(kDeviceFolder) + "/",
+          tool + " shell chmod 755 " + std::string(kDeviceFolder) + "/" + kStartScriptName, tool + " reboot"};
+}
+
+std::optional<int> scriptInteger(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+    text.remove_suffix(1);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  } else if (!text.empty() && text.front() == '$') {
+    base = 16;
+    text.remove_prefix(1);
+  }
+  // from_chars takes no sign or prefix of its own here: both were taken above.
+  if (text.empty() || text.front() == '-' || text.front() == '+')
+    return std::nullopt;
+  long long magnitude = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
+  if (error != std::errc() || end != text.data() + text.size())
+    return std::nullopt;
+  long long value = negative ? -magnitude : magnitude;
+  if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+    return std::nullopt;
+  return static_cast<int>(value);
+}
+
+} // namespace ntrip

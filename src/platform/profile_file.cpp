@@ -1,0 +1,290 @@
+#include "profile_file.h"
+
+#include "codepage.h"
+#include "system_error.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <system_error>
+#include <type_traits>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each entry of lines_ holds one line with its own line end ("\r\n", "\n", a lone "\r", or none for
+// a last line without one), so that text() gives back every byte that was read.
+
+#ifdef _WIN32
+constexpr std::string_view kNewFileLineEnd = "\r\n";
+#else
+constexpr std::string_view kNewFileLineEnd = "\n";
+#endif
+
+// The blanks that Windows' profile functions strip around names and values (Ctrl-Z included,
+// which old editors left at the end of text files).
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a'; }
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && isBlank(s.front()))
+    s.remove_prefix(1);
+  while (!s.empty() && isBlank(s.back()))
+    s.remove_suffix(1);
+  return s;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i]))
+      return false;
+  return true;
+}
+
+std::string_view withoutLineEnd(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+    line.remove_suffix(1);
+  return line;
+}
+
+std::string_view lineEndOf(std::string_view line) { return line.substr(withoutLineEnd(line).size()); }
+
+// What a line means; anything that is neither a section header nor a key line (blank lines,
+// comments without "=", text typed by hand) is kept and otherwise ignored.
+struct Meaning {
+  enum class Kind { Other, Section, Key } kind = Kind::Other;
+  std::string_view name;  // trimmed section or key name
+  std::string_view value; // trimmed raw value of a key line
+};
+
+Meaning meaningOf(std::string_view line, bool first) {
+  std::string_view body = withoutLineEnd(line);
+  // A UTF-8 byte-order mark left by a Windows editor is not part of the first line's text.
+  if (first && body.substr(0, 3) == "\xEF\xBB\xBF")
+    body.remove_prefix(3);
+  body = trimmed(body);
+  if (!body.empty() && body.front() == '[') {
+    std::size_t close = body.find(']');
+    if (close != std::string_view::npos)
+      return {Meaning::Kind::Section, trimmed(body.substr(1, close - 1)), {}};
+  }
+  std::size_t equals = body.find('=');
+  if (equals == std::string_view::npos)
+    return {};
+  return {Meaning::Kind::Key, trimmed(body.substr(0, equals)), trimmed(body.substr(equals + 1))};
+}
+
+// A value in a matching pair of double or single quotes is read without them.
+std::string_view unquoted(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+    return value.substr(1, value.size() - 2);
+  return value;
+}
+
+std::optional<long> parseInteger(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  unsigned base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  } else if (!text.empty() && text.front() == '$') {
+    base = 16;
+    text.remove_prefix(1);
+  }
+  if (text.empty())
+    return std::nullopt;
+  // Accumulated as a magnitude so that the most negative long is reachable.
+  unsigned long limit = negative ? static_cast<unsigned long>(std::numeric_limits<long>::max()) + 1
+                                 : static_cast<unsigned long>(std::numeric_limits<long>::max());
+  unsigned long magnitude = 0;
+  for (char c : text) {
+    unsigned digit;
+    if (c >= '0' && c <= '9')
+      digit = static_cast<unsigned>(c - '0');
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    else
+      return std::nullopt;
+    if (magnitude > (limit - digit) / base)
+      return std::nullopt;
+    magnitude = magnitude * base + digit;
+  }
+  if (!negative)
+    return static_cast<long>(magnitude);
+  return magnitude == 0 ? 0L : -static_cast<long>(magnitude - 1) - 1;
+}
+
+// Paths come as 8-bit text in the system code page; the wide file functions of Windows need them
+// converted, while POSIX takes the bytes as they are.
+fs::path nativePath(std::string const &path) {
+  if constexpr (std::is_same_v<fs::path::value_type, wchar_t>) {
+    std::u16string wide = ansiToWide(path);
+    return fs::path(std::wstring(wide.begin(), wide.end()));
+  } else {
+    return fs::path(path);
+  }
+}
+
+// The error of the call that just failed, or `fallback` when the system kept none.
+int failure(int fallback) {
+  int code = lastSystemError();
+  return code != 0 ? code : fallback;
+}
+
+} // namespace
+
+ProfileFile ProfileFile::load(std::string const &path) {
+  std::ifstream file(nativePath(path), std::ios::binary);
+  if (!file)
+    return parse({});
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  return parse(text);
+}
+
+ProfileFile ProfileFile::parse(std::string_view text) {
+  ProfileFile file;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      end = text.size();
+    } else {
+      end += text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+    }
+    file.lines_.emplace_back(text.substr(start, end - start));
+    start = end;
+  }
+  // New lines follow the file's first line end; a file without one gets the system's own.
+  file.lineEnd_ = kNewFileLineEnd;
+  for (std::string const &line : file.lines_)
+    if (std::string_view end = lineEndOf(line); !end.empty()) {
+      file.lineEnd_ = end;
+      break;
+    }
+  return file;
+}
+
+std::string ProfileFile::readString(std::string_view section, std::string_view key, std::string_view fallback) const {
+  section = trimmed(section);
+  key = trimmed(key);
+  bool inSection = false, seenSection = false;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    Meaning m = meaningOf(lines_[i], i == 0);
+    if (m.kind == Meaning::Kind::Section) {
+      // Only the first section of a name counts, as with Windows' profile functions.
+      if (inSection)
+        break;
+      inSection = !seenSection && sameName(m.name, section);
+      seenSection = seenSection || inSection;
+    } else if (inSection && m.kind == Meaning::Kind::Key && sameName(m.name, key)) {
+      return std::string(unquoted(m.value));
+    }
+  }
+  return std::string(fallback);
+}
+
+long ProfileFile::readInteger(std::string_view section, std::string_view key, long fallback) const {
+  // A sentinel that no key holds: a missing key and a non-integer both give the fallback.
+  std::string text = readString(section, key, "\n");
+  return parseInteger(text).value_or(fallback);
+}
+
+void ProfileFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
+  section = trimmed(section);
+  key = trimmed(key);
+  std::optional<std::size_t> header, lastKey;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    Meaning m = meaningOf(lines_[i], i == 0);
+    if (m.kind == Meaning::Kind::Section) {
+      if (header)
+        break;
+      if (sameName(m.name, section))
+        header = i;
+    } else if (header && m.kind == Meaning::Kind::Key) {
+      if (sameName(m.name, key)) {
+        if (m.value == value)
+          return;
+        // The name keeps the file's spelling; the line keeps its own line end.
+        std::string end(lineEndOf(lines_[i]));
+        lines_[i] = std::string(m.name) + "=" + std::string(value) + (end.empty() ? std::string() : end);
+        return;
+      }
+      lastKey = i;
+    }
+  }
+  std::string line = std::string(key) + "=" + std::string(value) + lineEnd_;
+  if (header) {
+    std::size_t after = lastKey.value_or(*header);
+    if (lineEndOf(lines_[after]).empty())
+      lines_[after] += lineEnd_;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(after + 1), line);
+    return;
+  }
+  if (!lines_.empty() && lineEndOf(lines_.back()).empty())
+    lines_.back() += lineEnd_;
+  lines_.push_back("[" + std::string(section) + "]" + lineEnd_);
+  lines_.push_back(line);
+}
+
+void ProfileFile::writeInteger(std::string_view section, std::string_view key, long value) {
+  writeString(section, key, std::to_string(value));
+}
+
+std::string ProfileFile::text() const {
+  std::string all;
+  for (std::string const &line : lines_)
+    all += line;
+  return all;
+}
+
+int ProfileFile::save(std::string const &path) const {
+  // The text goes to a file beside the target, which then replaces the target in one rename: a
+  // full disk or a crash leaves the old settings whole.
+  std::error_code ec;
+  fs::path target = nativePath(path);
+  if (fs::is_symlink(target, ec))
+    target = fs::canonical(target, ec);
+  if (ec)
+    return ec.value();
+  fs::path temporary = target;
+  temporary += ".new";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out)
+      return failure(EIO);
+    std::string all = text();
+    out.write(all.data(), static_cast<std::streamsize>(all.size()));
+    out.close();
+    if (!out) {
+      int code = failure(EIO);
+      fs::remove(temporary, ec);
+      return code;
+    }
+  }
+  // A file whose permissions the user narrowed keeps them.
+  fs::file_status old = fs::status(target, ec);
+  if (!ec && fs::exists(old))
+    fs::permissions(temporary, old.permissions(), ec);
+  fs::rename(temporary, target, ec);
+  if (ec) {
+    int code = failure(ec.value());
+    fs::remove(temporary, ec);
+    return code;
+  }
+  return 0;
+}
+
+} // namespace platform
