@@ -50,10 +50,10 @@ bool TForm2::SaveSettings() {
   for (int i = 0; i < ntrip::kHistorySize; ++i)
     text(keys::kSection, keys::mountpointHistoryKey(i), ntrip->MountpointHistory[i]);
   edit(keys::kSection, "gxgga", ntrip->Str);
-  ini.writeInteger(keys::kSection, "outmode", ntrip->OutMode->currentIndex());
-  ini.writeInteger(keys::kSection, "failstart", ntrip->FailStart->currentIndex());
-  ini.writeInteger(keys::kSection, "fixrate", ntrip->Fixrate->currentIndex());
-  ini.writeInteger(keys::kSection, "postype", ntrip->RefPosTypeP->currentIndex());
+  ini.writeInteger(keys::kSection, "outmode", TTcpOptDialog::SelectedIndex(ntrip->OutMode));
+  ini.writeInteger(keys::kSection, "failstart", TTcpOptDialog::SelectedIndex(ntrip->FailStart));
+  ini.writeInteger(keys::kSection, "fixrate", TTcpOptDialog::SelectedIndex(ntrip->Fixrate));
+  ini.writeInteger(keys::kSection, "postype", TTcpOptDialog::SelectedIndex(ntrip->RefPosTypeP));
   edit(keys::kSection, "posx", ntrip->RefPos1);
   edit(keys::kSection, "posy", ntrip->RefPos2);
   edit(keys::kSection, "posz", ntrip->RefPos3);

@@ -160,6 +160,11 @@ void TTcpOptDialog::LoadSettings() {
   }
 }
 
+int TTcpOptDialog::SelectedIndex(QComboBox const *box) {
+  int index = box->currentIndex();
+  return index >= 0 && box->currentText() == box->itemText(index) ? index : -1;
+}
+
 void TTcpOptDialog::setVisible(bool visible) {
   // Laid out before the window appears, so that it opens centred at its final size.
   if (visible && !isVisible())
@@ -260,7 +265,7 @@ bool TTcpOptDialog::writeStartScript(ntrip::CasterPathParts const &fields) {
     if (!interval)
       return false;
     script = ntrip::baseStartScript({fields.address, fields.port, fields.mountpoint, fields.user, fields.password,
-                                     OutMode->currentIndex() + 1, RefPosTypeP->currentIndex(),
+                                     SelectedIndex(OutMode) + 1, SelectedIndex(RefPosTypeP),
                                      toAnsi(RefPos1->text()), toAnsi(RefPos2->text()), toAnsi(RefPos3->text()),
                                      *interval});
   } else {

@@ -49,6 +49,10 @@ public:
   // A browser's reply, a caster path: fills Addr, Port, MntPnt and User.
   void OnCopyData(QByteArray const &reply);
 
+  // The selected item's index as the settings file and the base script take it: -1 when no item
+  // is selected or its text was typed over by hand, as a Windows list reports it.
+  static int SelectedIndex(QComboBox const *box);
+
   void setVisible(bool visible) override;
 
 protected:

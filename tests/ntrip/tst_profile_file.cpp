@@ -1,0 +1,290 @@
+// The settings file's reader and writer: the rules of Windows' profile functions that technicians
+// rely on when they edit the file by hand, and a save that never leaves a half-written file.
+#include "ntrip/settings_text.h"
+#include "platform/profile_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+
+using platform::ProfileFile;
+
+namespace {
+
+struct Write {
+  char const *section;
+  char const *key;
+  char const *value;
+};
+
+QByteArray textAfter(QByteArray const &before, QList<Write> const &writes) {
+  ProfileFile file = ProfileFile::parse(before.toStdString());
+  for (Write const &w : writes)
+    file.writeString(w.section, w.key, w.value);
+  return QByteArray::fromStdString(file.text());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Write>)
+
+class TestProfileFile : public QObject {
+  Q_OBJECT
+
+private slots:
+  void readString_data();
+  void readString();
+  void readInteger_data();
+  void readInteger();
+  void writeString_data();
+  void writeString();
+  void storedValuesReadBackAsWritten_data();
+  void storedValuesReadBackAsWritten();
+  void saveReplacesTheFileWhole();
+  void failedSaveKeepsTheOldFile();
+  void missingFileReadsAsEmpty();
+};
+
+void TestProfileFile::readString_data() {
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<QByteArray>("section");
+  QTest::addColumn<QByteArray>("key");
+  QTest::addColumn<QByteArray>("value");
+  QTest::newRow("plain") << QByteArray("[ntrip]\npath=u:@h:2101/M:\n") << QByteArray("ntrip") << QByteArray("path")
+                         << QByteArray("u:@h:2101/M:");
+  QTest::newRow("names in capitals") << QByteArray("[NTRIP]\r\nPATH=x\r\n") << QByteArray("ntrip")
+                                     << QByteArray("path") << QByteArray("x");
+  QTest::newRow("mixed-case query") << QByteArray("[image]\nboot=b.img\n") << QByteArray("IMAGE")
+                                    << QByteArray("Boot") << QByteArray("b.img");
+  QTest::newRow("blanks around name and value") << QByteArray("[ntrip]\n  gxgga  =  $GPGGA,1  \n")
+                                                << QByteArray("ntrip") << QByteArray("gxgga") << QByteArray("$GPGGA,1");
+  QTest::newRow("blanks inside the brackets") << QByteArray(" [ ntrip ] \nposx=1\n") << QByteArray("ntrip")
+                                              << QByteArray("posx") << QByteArray("1");
+  QTest::newRow("double quotes") << QByteArray("[ntrip]\nposx=\"25.06\"\n") << QByteArray("ntrip")
+                                 << QByteArray("posx") << QByteArray("25.06");
+  QTest::newRow("single quotes") << QByteArray("[ntrip]\nposx='25.06'\n") << QByteArray("ntrip")
+                                 << QByteArray("posx") << QByteArray("25.06");
+  QTest::newRow("quote at the start only") << QByteArray("[ntrip]\nposx=\"25.06\n") << QByteArray("ntrip")
+                                           << QByteArray("posx") << QByteArray("\"25.06");
+  QTest::newRow("quote at the end only") << QByteArray("[ntrip]\nposx=25.06'\n") << QByteArray("ntrip")
+                                         << QByteArray("posx") << QByteArray("25.06'");
+  QTest::newRow("mixed quotes") << QByteArray("[ntrip]\nposx=\"25.06'\n") << QByteArray("ntrip")
+                                << QByteArray("posx") << QByteArray("\"25.06'");
+  QTest::newRow("lone quote") << QByteArray("[ntrip]\nposx=\"\n") << QByteArray("ntrip") << QByteArray("posx")
+                              << QByteArray("\"");
+  QTest::newRow("quotes keep inner blanks") << QByteArray("[ntrip]\nposx = \" 25 \" \n") << QByteArray("ntrip")
+                                            << QByteArray("posx") << QByteArray(" 25 ");
+  QTest::newRow("empty value") << QByteArray("[ntrip]\nhosthist3=\n") << QByteArray("ntrip")
+                               << QByteArray("hosthist3") << QByteArray("");
+  QTest::newRow("equals sign in the value") << QByteArray("[application]\napp1=run a=b\n")
+                                            << QByteArray("application") << QByteArray("app1")
+                                            << QByteArray("run a=b");
+  QTest::newRow("first of two equal keys") << QByteArray("[ntrip]\nposx=1\nPOSX=2\n") << QByteArray("ntrip")
+                                           << QByteArray("posx") << QByteArray("1");
+  QTest::newRow("key in another section") << QByteArray("[image]\npath=x\n[ntrip]\n") << QByteArray("ntrip")
+                                          << QByteArray("path") << QByteArray("<fallback>");
+  QTest::newRow("only the first section of a name") << QByteArray("[ntrip]\na=1\n[image]\n[ntrip]\nposx=2\n")
+                                                    << QByteArray("ntrip") << QByteArray("posx")
+                                                    << QByteArray("<fallback>");
+  QTest::newRow("missing key") << QByteArray("[ntrip]\nposx=1\n") << QByteArray("ntrip") << QByteArray("posy")
+                               << QByteArray("<fallback>");
+  QTest::newRow("missing section") << QByteArray("[ntrip]\nposx=1\n") << QByteArray("image") << QByteArray("boot")
+                                   << QByteArray("<fallback>");
+  QTest::newRow("key before any section") << QByteArray("posx=1\n[ntrip]\n") << QByteArray("ntrip")
+                                          << QByteArray("posx") << QByteArray("<fallback>");
+  QTest::newRow("no line end at the end") << QByteArray("[ntrip]\r\nposx=1") << QByteArray("ntrip")
+                                          << QByteArray("posx") << QByteArray("1");
+  QTest::newRow("lone CR line ends") << QByteArray("[ntrip]\rposx=1\rposy=2\r") << QByteArray("ntrip")
+                                     << QByteArray("posy") << QByteArray("2");
+  QTest::newRow("line without equals sign") << QByteArray("[ntrip]\nposx\n") << QByteArray("ntrip")
+                                            << QByteArray("posx") << QByteArray("<fallback>");
+  QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[ntrip]\nposx=1\n") << QByteArray("ntrip")
+                                   << QByteArray("posx") << QByteArray("1");
+  QTest::newRow("UTF-8 value") << QByteArray("[image]\nboot=/home/j\xC3\xB6rg/boot.img\n") << QByteArray("image")
+                               << QByteArray("boot") << QByteArray("/home/j\xC3\xB6rg/boot.img");
+}
+
+void TestProfileFile::readString() {
+  QFETCH(QByteArray, text);
+  QFETCH(QByteArray, section);
+  QFETCH(QByteArray, key);
+  QFETCH(QByteArray, value);
+  ProfileFile file = ProfileFile::parse(text.toStdString());
+  QCOMPARE(QByteArray::fromStdString(file.readString(section.toStdString(), key.toStdString(), "<fallback>")), value);
+}
+
+void TestProfileFile::readInteger_data() {
+  QTest::addColumn<QByteArray>("value");
+  QTest::addColumn<long>("expected");
+  QTest::newRow("decimal") << QByteArray("3") << 3L;
+  QTest::newRow("minus one") << QByteArray("-1") << -1L;
+  QTest::newRow("plus sign") << QByteArray("+2") << 2L;
+  QTest::newRow("hex 0x") << QByteArray("0x1F") << 31L;
+  QTest::newRow("hex 0X lower digits") << QByteArray("0Xff") << 255L;
+  QTest::newRow("hex $") << QByteArray("$10") << 16L;
+  QTest::newRow("negative hex") << QByteArray("-$10") << -16L;
+  QTest::newRow("quoted") << QByteArray("\"7\"") << 7L;
+  QTest::newRow("0x without digits") << QByteArray("0x") << 99L;
+  QTest::newRow("$ without digits") << QByteArray("$") << 99L;
+  QTest::newRow("letters") << QByteArray("abc") << 99L;
+  QTest::newRow("number then text") << QByteArray("15s") << 99L;
+  QTest::newRow("hex digit in decimal") << QByteArray("1f") << 99L;
+  QTest::newRow("empty") << QByteArray("") << 99L;
+  QTest::newRow("decimal point") << QByteArray("1.0") << 99L;
+  QTest::newRow("too large") << QByteArray("99999999999999999999") << 99L;
+}
+
+void TestProfileFile::readInteger() {
+  QFETCH(QByteArray, value);
+  QFETCH(long, expected);
+  ProfileFile file = ProfileFile::parse(("[ntrip]\nfailstart=" + value + "\n").toStdString());
+  QCOMPARE(file.readInteger("ntrip", "failstart", 99), expected);
+  QCOMPARE(file.readInteger("ntrip", "missing", 99), 99L);
+}
+
+void TestProfileFile::writeString_data() {
+  QTest::addColumn<QByteArray>("before");
+  QTest::addColumn<QList<Write>>("writes");
+  QTest::addColumn<QByteArray>("after");
+  QTest::newRow("first save into no file")
+      << QByteArray() << QList<Write>{{"ntrip", "path", "u:@h:2101/M:"}, {"ntrip", "hosthist0", ""}, {"image", "boot", "b.img"}}
+      << QByteArray("[ntrip]\npath=u:@h:2101/M:\nhosthist0=\n[image]\nboot=b.img\n");
+  QTest::newRow("update in place") << QByteArray("[ntrip]\r\nposx=1\r\nposy=2\r\n")
+                                   << QList<Write>{{"ntrip", "posx", "3"}}
+                                   << QByteArray("[ntrip]\r\nposx=3\r\nposy=2\r\n");
+  QTest::newRow("update keeps the file's spelling") << QByteArray("[NTRIP]\nPOSX=1\n")
+                                                    << QList<Write>{{"ntrip", "posx", "3"}}
+                                                    << QByteArray("[NTRIP]\nPOSX=3\n");
+  QTest::newRow("same value leaves the line as it is") << QByteArray("[ntrip]\n  posx = 1  \n")
+                                                       << QList<Write>{{"ntrip", "posx", "1"}}
+                                                       << QByteArray("[ntrip]\n  posx = 1  \n");
+  QTest::newRow("blanks around an updated key") << QByteArray("[ntrip]\n  posx = 1  \n")
+                                                << QList<Write>{{"ntrip", "posx", "2"}}
+                                                << QByteArray("[ntrip]\nposx=2\n");
+  QTest::newRow("only the first of two equal keys") << QByteArray("[ntrip]\nposx=1\nPOSX=2\n")
+                                                    << QList<Write>{{"ntrip", "posx", "3"}}
+                                                    << QByteArray("[ntrip]\nposx=3\nPOSX=2\n");
+  QTest::newRow("update to empty") << QByteArray("[ntrip]\nhosthist0=h\n")
+                                   << QList<Write>{{"ntrip", "hosthist0", ""}} << QByteArray("[ntrip]\nhosthist0=\n");
+  QTest::newRow("new key after the section's last key")
+      << QByteArray("[ntrip]\nposx=1\n\n; image files\n[image]\nboot=b\n") << QList<Write>{{"ntrip", "posy", "2"}}
+      << QByteArray("[ntrip]\nposx=1\nposy=2\n\n; image files\n[image]\nboot=b\n");
+  QTest::newRow("new key into a section without keys") << QByteArray("[ntrip]\n\n[image]\n")
+                                                       << QList<Write>{{"ntrip", "posx", "1"}}
+                                                       << QByteArray("[ntrip]\nposx=1\n\n[image]\n");
+  QTest::newRow("new section at the end, CR LF file")
+      << QByteArray("[ntrip]\r\nposx=1\r\n") << QList<Write>{{"application", "app1", "x.exe"}}
+      << QByteArray("[ntrip]\r\nposx=1\r\n[application]\r\napp1=x.exe\r\n");
+  QTest::newRow("new section after a last line without line end")
+      << QByteArray("[ntrip]\r\nposx=1") << QList<Write>{{"image", "boot", "b"}}
+      << QByteArray("[ntrip]\r\nposx=1\r\n[image]\r\nboot=b\r\n");
+  QTest::newRow("new key after a last line without line end") << QByteArray("[ntrip]\nposx=1")
+                                                              << QList<Write>{{"ntrip", "posy", "2"}}
+                                                              << QByteArray("[ntrip]\nposx=1\nposy=2\n");
+  QTest::newRow("unknown lines kept in place")
+      << QByteArray("; by hand\n[ntrip]\nnote without equals\nposx=1\n[mine]\nk=v\n\n\n")
+      << QList<Write>{{"ntrip", "posx", "2"}, {"mine", "k", "w"}, {"ntrip", "posz", "3"}}
+      << QByteArray("; by hand\n[ntrip]\nnote without equals\nposx=2\nposz=3\n[mine]\nk=w\n\n\n");
+  QTest::newRow("each line keeps its own line end") << QByteArray("[ntrip]\r\nposx=1\nposy=2\r\n")
+                                                    << QList<Write>{{"ntrip", "posx", "3"}, {"ntrip", "posy", "4"}}
+                                                    << QByteArray("[ntrip]\r\nposx=3\nposy=4\r\n");
+  QTest::newRow("byte-order mark kept") << QByteArray("\xEF\xBB\xBF[ntrip]\nposx=1\n")
+                                        << QList<Write>{{"ntrip", "posx", "2"}}
+                                        << QByteArray("\xEF\xBB\xBF[ntrip]\nposx=2\n");
+  QTest::newRow("key in a later section of the same name")
+      << QByteArray("[ntrip]\na=1\n[image]\n[ntrip]\nposx=2\n") << QList<Write>{{"ntrip", "posx", "3"}}
+      << QByteArray("[ntrip]\na=1\nposx=3\n[image]\n[ntrip]\nposx=2\n");
+}
+
+void TestProfileFile::writeString() {
+  QFETCH(QByteArray, before);
+  QFETCH(QList<Write>, writes);
+  QFETCH(QByteArray, after);
+  QCOMPARE(textAfter(before, writes), after);
+}
+
+void TestProfileFile::storedValuesReadBackAsWritten_data() {
+  QTest::addColumn<QByteArray>("value");
+  QTest::newRow("plain") << QByteArray("25.06186550");
+  QTest::newRow("empty") << QByteArray("");
+  QTest::newRow("inner blanks") << QByteArray("C:\\My Apps\\x.exe -v");
+  QTest::newRow("leading blank") << QByteArray(" x");
+  QTest::newRow("trailing tab") << QByteArray("x\t");
+  QTest::newRow("double-quoted path") << QByteArray("\"C:\\a b\\x.exe\"");
+  QTest::newRow("single-quoted") << QByteArray("'x'");
+  QTest::newRow("quote at one end") << QByteArray("\"x");
+  QTest::newRow("lone quote") << QByteArray("'");
+  QTest::newRow("only blanks") << QByteArray("   ");
+}
+
+void TestProfileFile::storedValuesReadBackAsWritten() {
+  QFETCH(QByteArray, value);
+  ProfileFile file = ProfileFile::parse("");
+  std::string stored = ntrip::settings::storedValue(value.toStdString());
+  file.writeString("image", "boot", stored);
+  ProfileFile reread = ProfileFile::parse(file.text());
+  QCOMPARE(QByteArray::fromStdString(reread.readString("image", "boot", "<fallback>")), value);
+  // Values that read back unchanged anyway are written plain.
+  if (QByteArray::fromStdString(ProfileFile::parse("[s]\nk=" + value.toStdString() + "\n").readString("s", "k", "")) ==
+      value)
+    QCOMPARE(QByteArray::fromStdString(stored), value);
+}
+
+void TestProfileFile::saveReplacesTheFileWhole() {
+  QTemporaryDir dir;
+  QString path = dir.filePath(QStringLiteral("rovanta.ini"));
+  {
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("[NTRIP]\r\n; kept\r\nPosX=1\r\n[other]\r\nk=v\r\n");
+  }
+  QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  ProfileFile file = ProfileFile::load(path.toStdString());
+  file.writeString("ntrip", "posx", "2");
+  file.writeString("image", "boot", "b.img");
+  QCOMPARE(file.save(path.toStdString()), 0);
+  QFile saved(path);
+  QVERIFY(saved.open(QIODevice::ReadOnly));
+  QCOMPARE(saved.readAll(), QByteArray("[NTRIP]\r\n; kept\r\nPosX=2\r\n[other]\r\nk=v\r\n[image]\r\nboot=b.img\r\n"));
+  // The permissions the user gave the file stay, and no temporary file is left behind.
+  QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                                    QFileDevice::WriteOther;
+  QCOMPARE(QFile::permissions(path) & others, QFileDevice::Permissions());
+  QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("rovanta.ini")});
+}
+
+void TestProfileFile::failedSaveKeepsTheOldFile() {
+  QTemporaryDir dir;
+  QString path = dir.filePath(QStringLiteral("rovanta.ini"));
+  {
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("[ntrip]\nposx=1\n");
+  }
+  ProfileFile file = ProfileFile::load(path.toStdString());
+  file.writeString("ntrip", "posx", "2");
+  QCOMPARE(file.save(dir.filePath(QStringLiteral("no-such-folder/rovanta.ini")).toStdString()), ENOENT);
+  // Something in the way where the new text is written first (a folder, as even root cannot
+  // write over one): the save fails and says why.
+  QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("rovanta.ini.new")));
+  QCOMPARE(file.save(path.toStdString()), EISDIR);
+  QFile kept(path);
+  QVERIFY(kept.open(QIODevice::ReadOnly));
+  QCOMPARE(kept.readAll(), QByteArray("[ntrip]\nposx=1\n"));
+}
+
+void TestProfileFile::missingFileReadsAsEmpty() {
+  QTemporaryDir dir;
+  ProfileFile file = ProfileFile::load(dir.filePath(QStringLiteral("none.ini")).toStdString());
+  QCOMPARE(file.text(), std::string());
+  QCOMPARE(file.readString("ntrip", "path", "fallback"), std::string("fallback"));
+  file.writeString("ntrip", "path", "p");
+  // A file created here gets this system's line ends.
+  QCOMPARE(file.text(), std::string("[ntrip]\npath=p\n"));
+}
+
+QTEST_GUILESS_MAIN(TestProfileFile)
+#include "tst_profile_file.moc"
