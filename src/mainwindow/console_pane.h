@@ -1,17 +1,18 @@
 // The console output pane: a read-only text view that only ever grows at its end, until cleared.
 //
-// The view shows the text with its line breaks made plain (CR LF and a lone CR become one break,
-// and lines of many thousand characters are broken for display so the layout never stalls);
-// wholeText() gives back the text exactly as it was appended. Appending is cheap: text is queued
-// and put into the view in slices between events, so a flood never freezes the window.
+// The text is kept as lines in large pages and only the lines in sight are painted, so appending
+// costs about a copy of the text, whatever its length, and the window never waits on a layout of
+// the whole log. The view shows the text with its line breaks made plain (CR LF and a lone CR
+// become one break, and lines of many thousand characters are broken for display); wholeText()
+// gives back the text exactly as it was appended. Lines can be selected with the mouse (Ctrl+A:
+// all) and copied with Ctrl+C.
 #pragma once
 
-#include <QPlainTextEdit>
-#include <QTimer>
+#include <QAbstractScrollArea>
 
 #include <vector>
 
-class ConsolePane : public QPlainTextEdit {
+class ConsolePane : public QAbstractScrollArea {
   Q_OBJECT
 
 public:
@@ -21,31 +22,60 @@ public:
   void appendEntry(QString const &entry);
   void clearAll();
   // Everything appended since the last clear, each entry followed by the platform's line end.
-  QString wholeText();
+  QString wholeText() const;
   // Writes wholeText() in the system code page, replacing the file. Returns the reason of a
   // failure, empty on success.
-  QString saveToFile(QString const &fileName);
+  QString saveToFile(QString const &fileName) const;
 
-  // Characters put into the view per slice, and the longest line shown unbroken.
-  static constexpr qsizetype kSliceChars = 64 * 1024;
+  // What the view shows: its lines (the last one is the empty line after the last break) and
+  // the number of characters in it, breaks included.
+  qsizetype lineCount() const { return qsizetype(lines_.size()); }
+  QStringView lineText(qsizetype line) const;
+  qsizetype shownLength() const { return shownLength_; }
+  QString selectedText() const;
+
+  // The longest line shown unbroken, and the size of one page of storage.
   static constexpr qsizetype kDisplayLineMax = 4096;
+  static constexpr qsizetype kPageChars = 1024 * 1024;
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseMoveEvent(QMouseEvent *event) override;
+  void mouseDoubleClickEvent(QMouseEvent *event) override;
+  void changeEvent(QEvent *event) override;
 
 private:
-  // A place where the view's text differs from what was appended.
+  // Where a shown line starts: its page and offset there.
+  struct LineStart {
+    int page;
+    int offset;
+  };
+  // A place where the shown text differs from what was appended.
   struct Difference {
-    qsizetype position; // offset in the view's text
+    qsizetype position; // offset in the shown text
     enum Kind : char { CrLf, LoneCr, AddedBreak } kind;
   };
+  struct Place {
+    qsizetype line = 0, column = 0;
+    auto operator<=>(Place const &) const = default;
+  };
 
-  void flushSlice();
-  void flushAll();
-  void insertIntoView(QStringView text);
+  void appendShown(QStringView text);
+  void breakLine();
+  void updateScrollBars();
+  int lineHeight() const;
+  Place placeAt(QPoint point) const;
+  int columnX(QStringView line, qsizetype column) const;
 
-  QString pending_;
-  qsizetype pendingStart_ = 0; // part of pending_ already shown
-  qsizetype viewLength_ = 0;   // characters in the view
-  qsizetype lineLength_ = 0;   // characters since the view's last break
-  bool pendingCr_ = false;     // a CR ended the last slice; its LF may follow
+  std::vector<QString> pages_;
+  std::vector<LineStart> lines_;
   std::vector<Difference> differences_;
-  QTimer flushTimer_;
+  qsizetype shownLength_ = 0;
+  qsizetype longestLine_ = 0;
+  bool pendingCr_ = false; // a CR ended the last append; its LF may follow
+  Place anchor_, cursor_;  // the selection, from anchor to cursor
+  bool followEnd_ = true;
 };

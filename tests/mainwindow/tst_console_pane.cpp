@@ -2,8 +2,19 @@
 #include "mainwindow/console_pane.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QTest>
-#include <QTextBlock>
+
+namespace {
+
+QStringList shownLines(ConsolePane const &pane) {
+  QStringList lines;
+  for (qsizetype i = 0; i < pane.lineCount(); ++i)
+    lines << pane.lineText(i).toString();
+  return lines;
+}
+
+} // namespace
 
 class TestConsolePane : public QObject {
   Q_OBJECT
@@ -11,10 +22,11 @@ class TestConsolePane : public QObject {
 private slots:
   void wholeTextIsWhatWasAppended_data();
   void wholeTextIsWhatWasAppended();
-  void crLfSplitBetweenEntriesStaysTwoCharacters();
+  void linesAreShownWithPlainBreaks();
   void longLineIsBrokenForDisplayOnly();
-  void floodIsShownInSlices();
+  void textAcrossManyPages();
   void clearForgetsEverything();
+  void selectAllAndCopy();
 };
 
 void TestConsolePane::wholeTextIsWhatWasAppended_data() {
@@ -25,7 +37,7 @@ void TestConsolePane::wholeTextIsWhatWasAppended_data() {
   QTest::newRow("lone CR") << QStringList{"50%\r100%\r", "\rdone"};
   QTest::newRow("CR CR LF") << QStringList{"a\r\r\nb"};
   QTest::newRow("blank lines") << QStringList{"", "\n\n", ""};
-  QTest::newRow("surrogate pair and nbsp") << QStringList{QString::fromUtf8("\xF0\x9F\x9B\xB0 \xC2\xA0x")};
+  QTest::newRow("surrogate pair, nbsp, tab") << QStringList{QString::fromUtf8("\xF0\x9F\x9B\xB0 \xC2\xA0x\ty")};
 }
 
 void TestConsolePane::wholeTextIsWhatWasAppended() {
@@ -37,42 +49,51 @@ void TestConsolePane::wholeTextIsWhatWasAppended() {
     expected += entry + QLatin1Char('\n');
   }
   QCOMPARE(pane.wholeText(), expected);
-  // The view shows every break as a plain line break.
-  QVERIFY(!pane.toPlainText().contains(QLatin1Char('\r')));
+  for (QString const &line : shownLines(pane))
+    QVERIFY(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')));
 }
 
-void TestConsolePane::crLfSplitBetweenEntriesStaysTwoCharacters() {
+void TestConsolePane::linesAreShownWithPlainBreaks() {
   ConsolePane pane;
-  QString big(ConsolePane::kSliceChars - 1, QLatin1Char('x'));
-  // The CR ends one slice and its LF starts the next.
-  pane.appendEntry(big + QStringLiteral("\r\nend"));
-  QCOMPARE(pane.wholeText(), big + QStringLiteral("\r\nend\n"));
-  QCOMPARE(pane.document()->blockCount(), 1 + big.size() / ConsolePane::kDisplayLineMax + 2);
+  pane.appendEntry(QStringLiteral("Serial: 1\r\nok\rdone"));
+  QCOMPARE(shownLines(pane), (QStringList{"Serial: 1", "ok", "done", ""}));
+  QCOMPARE(pane.shownLength(), QStringLiteral("Serial: 1\nok\ndone\n").size());
 }
 
 void TestConsolePane::longLineIsBrokenForDisplayOnly() {
   ConsolePane pane;
   QString line(3 * ConsolePane::kDisplayLineMax + 10, QLatin1Char('y'));
+  pane.appendEntry(line.left(100));
   pane.appendEntry(line);
-  QCOMPARE(pane.wholeText(), line + QLatin1Char('\n'));
-  int longest = 0;
-  for (QTextBlock block = pane.document()->begin(); block.isValid(); block = block.next())
-    longest = std::max(longest, block.length() - 1);
-  QCOMPARE(longest, int(ConsolePane::kDisplayLineMax));
+  QCOMPARE(pane.wholeText(), line.left(100) + QLatin1Char('\n') + line + QLatin1Char('\n'));
+  QStringList lines = shownLines(pane);
+  QCOMPARE(lines.size(), 1 + 4 + 1);
+  for (QString const &shown : lines)
+    QVERIFY(shown.size() <= ConsolePane::kDisplayLineMax);
+  // A line of exactly the longest length is not broken.
+  pane.clearAll();
+  pane.appendEntry(line.left(ConsolePane::kDisplayLineMax));
+  QCOMPARE(pane.lineCount(), 2);
 }
 
-void TestConsolePane::floodIsShownInSlices() {
+void TestConsolePane::textAcrossManyPages() {
   ConsolePane pane;
-  QString line(79, QLatin1Char('z'));
-  QString flood;
-  for (int i = 0; i < 20000; ++i)
-    flood += line + QLatin1Char('\n');
-  pane.appendEntry(flood);
-  // One pass of the event loop shows one slice, not the whole flood.
-  QCoreApplication::processEvents();
-  QVERIFY(pane.document()->characterCount() <= ConsolePane::kSliceChars + 1);
-  QVERIFY(QTest::qWaitFor([&] { return pane.document()->blockCount() > 20000; }));
-  QCOMPARE(pane.wholeText(), flood + QLatin1Char('\n'));
+  QString expected;
+  QStringList lines;
+  for (int entry = 0; entry < 5; ++entry) {
+    QString text;
+    for (int i = 0; text.size() < ConsolePane::kPageChars / 2; ++i) {
+      QString line = QStringLiteral("%1:%2 ").arg(entry).arg(i).leftJustified(60 + i % 40, QLatin1Char('-'));
+      text += line + QStringLiteral("\r\n");
+      lines << line;
+    }
+    lines << QString();
+    pane.appendEntry(text);
+    expected += text + QLatin1Char('\n');
+  }
+  lines << QString();
+  QCOMPARE(pane.wholeText(), expected);
+  QCOMPARE(shownLines(pane), lines);
 }
 
 void TestConsolePane::clearForgetsEverything() {
@@ -80,8 +101,17 @@ void TestConsolePane::clearForgetsEverything() {
   pane.appendEntry(QStringLiteral("a\r\nb\r"));
   pane.clearAll();
   QCOMPARE(pane.wholeText(), QString());
+  QCOMPARE(pane.lineCount(), 1);
   pane.appendEntry(QStringLiteral("\nc"));
   QCOMPARE(pane.wholeText(), QStringLiteral("\nc\n"));
+}
+
+void TestConsolePane::selectAllAndCopy() {
+  ConsolePane pane;
+  pane.appendEntry(QStringLiteral("first\r\nsecond"));
+  QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("first\nsecond\n"));
 }
 
 QTEST_MAIN(TestConsolePane)
