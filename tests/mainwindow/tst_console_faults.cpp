@@ -1,0 +1,145 @@
+// The console under load and faults: nothing read is lost, nothing freezes, nothing hangs.
+#include "testkit/app_fixture.h"
+
+#include "main/startup.h"
+#include "mainwindow/console_pane.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/show_console.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+// Mixed console text: long lines without a break, UTF-8 of every length, blank lines, CR LF.
+QByteArray mixedText(qsizetype bytes) {
+  QByteArray text;
+  for (int i = 0; text.size() < bytes; ++i) {
+    switch (i % 5) {
+    case 0:
+      text += QByteArray(70000 + i, char('a' + i % 26)) + '\n';
+      break;
+    case 1:
+      text += "Zürich Ωμέγα 東京 🛰 " + QByteArray::number(i) + "\r\n";
+      break;
+    case 2:
+      text += "\n\n";
+      break;
+    case 3:
+      text += "[    " + QByteArray::number(i) + ".000000] dmesg-like line\r\n";
+      break;
+    default:
+      text += QByteArray(3000, '=') + "\t|\n";
+    }
+  }
+  return text + "END-OF-STREAM\n";
+}
+
+// The pane's entries without their headers, put back together.
+QString chunksOf(QString const &pane) {
+  static QRegularExpression const header(QStringLiteral("Serial: (\\d+), time elapse:[ \\d]{4,}\\.\\d{3}\n"));
+  QString chunks;
+  qsizetype at = 0;
+  int serial = 1;
+  while (at < pane.size()) {
+    QRegularExpressionMatch match = header.match(pane, at, QRegularExpression::NormalMatch,
+                                                 QRegularExpression::AnchorAtOffsetMatchOption);
+    if (!match.hasMatch() || match.captured(1).toInt() != serial)
+      return QStringLiteral("<no header %1 at %2>").arg(serial).arg(at);
+    qsizetype start = match.capturedEnd();
+    qsizetype next = pane.indexOf(QStringLiteral("\nSerial: %1, time elapse:").arg(++serial), start);
+    qsizetype end = next < 0 ? pane.size() - 1 : next; // the entry's own line end is not output
+    chunks += QStringView(pane).mid(start, end - start);
+    at = end + 1;
+  }
+  return chunks;
+}
+
+} // namespace
+
+class TestConsoleFaults : public QObject {
+  Q_OBJECT
+
+private slots:
+  void streamArrivesWhole();
+  void interpreterKilledMidStream();
+  void interpreterThatStopsReading();
+  void closingWhileOutputFlows();
+};
+
+void TestConsoleFaults::streamArrivesWhole() {
+  AppFixture app;
+  QByteArray text = mixedText(4'000'000);
+  QFile file(app.path(QStringLiteral("stream.txt")));
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(text);
+  file.close();
+  app.type(QStringLiteral("cat stream.txt"));
+  QVERIFY(app.waitForPane(QStringLiteral("END-OF-STREAM\n"), 60000));
+  QString pane = app.pane();
+  QVERIFY(Form2->ConsoleThread->Serial > 1);
+  QCOMPARE(chunksOf(pane), QString::fromUtf8(text));
+
+  app.fileAnswers = {app.path(QStringLiteral("dump.txt"))};
+  Form2->DumpScreenOutput1->trigger();
+  QFile dump(app.path(QStringLiteral("dump.txt")));
+  QVERIFY(dump.open(QIODevice::ReadOnly));
+  QCOMPARE(dump.readAll(), pane.toUtf8());
+}
+
+void TestConsoleFaults::interpreterKilledMidStream() {
+  AppFixture app;
+  // Numbered lines at a steady pace, so the stream is surely running when the kill comes.
+  app.type(QStringLiteral("echo $$ > shell.pid; i=0; while [ $i -lt 100000 ]; do echo line-$i; i=$((i+1)); done"));
+  QVERIFY(app.waitForPane(QStringLiteral("line-2000\n"), 20000));
+  QFile pidFile(app.path(QStringLiteral("shell.pid")));
+  QVERIFY(pidFile.open(QIODevice::ReadOnly));
+  QVERIFY(::kill(pidFile.readAll().trimmed().toInt(), SIGKILL) == 0);
+  QTest::qWait(300);
+  app.type(QStringLiteral("echo after"));
+  QVERIFY(QTest::qWaitFor([&] { return !app.boxes.isEmpty(); }, 5000));
+  QVERIFY2(app.boxes.first().text.startsWith(QStringLiteral("WriteFile failed with error")),
+           qPrintable(app.boxes.first().text));
+  // What was read before the kill is all there, in order.
+  QString chunks = chunksOf(app.pane());
+  QStringList lines = chunks.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  QVERIFY(lines.size() > 2000);
+  for (int i = 0; i < lines.size() - 1; ++i)
+    QCOMPARE(lines[i], QStringLiteral("line-%1").arg(i));
+}
+
+void TestConsoleFaults::interpreterThatStopsReading() {
+  AppFixture app;
+  app.type(QStringLiteral("sleep 3; echo awake"));
+  // More than the pipe holds: the writer thread has to wait for the interpreter.
+  QByteArray filler(5000, 'x');
+  int const lines = 2 * int(platform::kPipeSize / filler.size()) + 10;
+  for (int i = 0; i < lines; ++i)
+    Form2->SendCommand("echo " + QByteArray::number(i) + "-" + filler);
+  // Every line was handed over while the interpreter still slept: nothing waited for it.
+  QVERIFY(!app.pane().contains(QStringLiteral("awake")));
+  QVERIFY(app.waitForPane(QStringLiteral("%1-x").arg(lines - 1), 30000));
+  QStringList shown = chunksOf(app.pane()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  QCOMPARE(shown.size(), lines + 1);
+  QCOMPARE(shown.first(), QStringLiteral("awake"));
+  for (int i = 0; i < lines; ++i)
+    QCOMPARE(shown[i + 1], QString::number(i) + QLatin1Char('-') + QString::fromLatin1(filler));
+}
+
+void TestConsoleFaults::closingWhileOutputFlows() {
+  AppFixture app;
+  app.type(QStringLiteral("yes 'endless output'"));
+  QVERIFY(app.waitForPane(QStringLiteral("endless output\n")));
+  // Closing stops the reader while it may be handing over a chunk; it must neither hang nor crash.
+  Form2->close();
+  app.stopWindows();
+  app.startWindows();
+  app.type(QStringLiteral("echo fresh"));
+  QVERIFY(app.waitForPane(QStringLiteral("fresh\n")));
+}
+
+QTEST_MAIN(TestConsoleFaults)
+#include "tst_console_faults.moc"
