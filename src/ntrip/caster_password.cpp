@@ -49,21 +49,22 @@ template <typename Job> Outcome run(Job *job) {
 
 QString CasterPasswordStore::load() {
   Outcome outcome = run(new QKeychain::ReadPasswordJob(kService));
-  unreadable_ = outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound;
-  return outcome.error == QKeychain::NoError ? outcome.password : QString();
+  QString password = outcome.error == QKeychain::NoError ? outcome.password : QString();
+  held_ = !password.isEmpty();
+  return password;
 }
 
 void CasterPasswordStore::store(QString const &password, QWidget *parent) {
   if (password.isEmpty()) {
-    if (!unreadable_)
-      run(new QKeychain::DeletePasswordJob(kService));
+    if (held_ && run(new QKeychain::DeletePasswordJob(kService)).error == QKeychain::NoError)
+      held_ = false;
     return;
   }
   auto *job = new QKeychain::WritePasswordJob(kService);
   job->setTextData(password);
   Outcome outcome = run(job);
   if (outcome.error == QKeychain::NoError) {
-    unreadable_ = false;
+    held_ = true;
     return;
   }
   if (told_)

@@ -16,7 +16,9 @@ public:
   void store(QString const &password, QWidget *parent);
 
 private:
-  // A stored password that could not be read must not be removed because the field came up empty.
-  bool unreadable_ = false;
+  // Whether the keychain holds a password of ours as far as this run knows. Only then does an empty
+  // password remove the entry: a stored password that could not be read at start-up must not go
+  // because the field came up empty, and a run that never saw one has nothing to remove.
+  bool held_ = false;
   bool told_ = false;
 };

@@ -255,10 +255,12 @@ int ProfileFile::save(std::string const &path) const {
   // full disk or a crash leaves the old settings whole.
   std::error_code ec;
   fs::path target = nativePath(path);
-  if (fs::is_symlink(target, ec))
+  // A linked settings file is updated where it lies, not replaced by a plain file.
+  if (fs::is_symlink(target, ec)) {
     target = fs::canonical(target, ec);
-  if (ec)
-    return ec.value();
+    if (ec)
+      return ec.value();
+  }
   fs::path temporary = target;
   temporary += ".new";
   {
@@ -275,8 +277,7 @@ int ProfileFile::save(std::string const &path) const {
     }
   }
   // A file whose permissions the user narrowed keeps them.
-  fs::file_status old = fs::status(target, ec);
-  if (!ec && fs::exists(old))
+  if (fs::file_status old = fs::status(target, ec); fs::exists(old))
     fs::permissions(temporary, old.permissions(), ec);
   fs::rename(temporary, target, ec);
   if (ec) {

@@ -4,6 +4,7 @@
 #include "platform/profile_file.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +45,8 @@ private slots:
   void storedValuesReadBackAsWritten_data();
   void storedValuesReadBackAsWritten();
   void saveReplacesTheFileWhole();
+  void saveCreatesOrFollows_data();
+  void saveCreatesOrFollows();
   void failedSaveKeepsTheOldFile();
   void missingFileReadsAsEmpty();
 };
@@ -254,6 +257,36 @@ void TestProfileFile::saveReplacesTheFileWhole() {
                                     QFileDevice::WriteOther;
   QCOMPARE(QFile::permissions(path) & others, QFileDevice::Permissions());
   QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("rovanta.ini")});
+}
+
+void TestProfileFile::saveCreatesOrFollows_data() {
+  QTest::addColumn<bool>("exists");
+  QTest::addColumn<bool>("linked");
+  QTest::newRow("no file yet") << false << false;
+  QTest::newRow("existing file") << true << false;
+  QTest::newRow("file reached through a link") << true << true;
+}
+
+void TestProfileFile::saveCreatesOrFollows() {
+  QFETCH(bool, exists);
+  QFETCH(bool, linked);
+  QTemporaryDir dir;
+  QString real = dir.filePath(QStringLiteral("real.ini"));
+  QString path = linked ? dir.filePath(QStringLiteral("rovanta.ini")) : real;
+  if (exists) {
+    QFile old(real);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("[ntrip]\nposx=1\n");
+  }
+  if (linked)
+    QVERIFY(QFile::link(real, path));
+  ProfileFile file = ProfileFile::load(path.toStdString());
+  file.writeString("ntrip", "posx", "2");
+  QCOMPARE(file.save(path.toStdString()), 0);
+  QFile saved(real);
+  QVERIFY(saved.open(QIODevice::ReadOnly));
+  QCOMPARE(saved.readAll(), QByteArray("[ntrip]\nposx=2\n"));
+  QCOMPARE(QFileInfo(path).isSymLink(), linked);
 }
 
 void TestProfileFile::failedSaveKeepsTheOldFile() {

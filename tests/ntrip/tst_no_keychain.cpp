@@ -1,0 +1,71 @@
+// The caster password when no keychain answers (no session bus): the user is told once that it
+// will not be remembered, and it still never reaches the settings file.
+#include "testkit/app_fixture.h"
+
+#include "mainwindow/mainwindow.h"
+#include "ntrip/tcpoptdlg.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestNoKeychain : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void passwordIsNotRememberedAndNotWritten();
+};
+
+void TestNoKeychain::initTestCase() {
+  // A bus that is not there, and no display to start one from.
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/rovanta-test-bus");
+  qunsetenv("DISPLAY");
+}
+
+void TestNoKeychain::passwordIsNotRememberedAndNotWritten() {
+  AppFixture app({QStringLiteral("/bin/sh"), false});
+  {
+    QFile file(app.iniFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[ntrip]\npath=u:s3cret@h.example:2101/M:S\n");
+  }
+  app.startWindows();
+  QCOMPARE(TcpOptDialog->CasterPath, std::string("u:s3cret@h.example:2101/M:S"));
+  QCOMPARE(app.boxes.size(), 0);
+
+  // Two closes in one run, the first kept open by a failed save: one notice about the password.
+  QString blocker = QFileInfo(app.iniFile()).fileName() + QStringLiteral(".new");
+  QDir folder = QFileInfo(app.iniFile()).dir();
+  QVERIFY(folder.mkdir(blocker));
+  app.answers = {messages::Answer::Ok, messages::Answer::No};
+  QSignalSpy closed(Form2, &TForm2::closed);
+  Form2->close();
+  QCOMPARE(closed.size(), 0);
+  QVERIFY(folder.rmdir(blocker));
+  Form2->close();
+  QCOMPARE(closed.size(), 1);
+
+  QCOMPARE(app.boxes.size(), 2);
+  QCOMPARE(app.boxes[0].icon, messages::Icon::Information);
+  QVERIFY2(app.boxes[0].text.contains(QStringLiteral("will not be remembered")), qPrintable(app.boxes[0].text));
+  QCOMPARE(app.boxes[1].buttons, messages::Buttons::YesNo);
+
+  QFile saved(app.iniFile());
+  QVERIFY(saved.open(QIODevice::ReadOnly));
+  QByteArray text = saved.readAll();
+  QVERIFY2(text.contains("\npath=u:@h.example:2101/M:S\n"), text.constData());
+  QVERIFY(!text.contains("s3cret"));
+
+  // The next run has no password to offer, and says nothing about it until one is to be kept.
+  app.stopWindows();
+  app.boxes.clear();
+  app.startWindows();
+  QCOMPARE(TcpOptDialog->CasterPath, std::string("u:@h.example:2101/M:S"));
+  QCOMPARE(app.boxes.size(), 0);
+}
+
+QTEST_MAIN(TestNoKeychain)
+#include "tst_no_keychain.moc"

@@ -1,0 +1,275 @@
+// The settings file across runs: what closing the main window writes, what the dialogs read back
+// at start-up, hand-edited files, a save that fails, and the caster password kept in the keychain
+// (a Secret Service started by the test command).
+#include "testkit/app_fixture.h"
+
+#include "flash/flashdlg.h"
+#include "launcher/navappdlg.h"
+#include "mainwindow/mainwindow.h"
+#include "ntrip/tcpoptdlg.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QString const kDefaultGga =
+    QStringLiteral("$GPGGA,085924.000,2503.713568,N,12138.745829,E,1,30,0.0,135.712,M,0.000,M,377982.0,*76");
+
+QByteArray fileText(QString const &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(QString const &path, QByteArray const &text) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(text);
+}
+
+// Closes the main window, runs the application again on the same folder (a new run reads the
+// file), and returns what the file held in between.
+QByteArray restart(AppFixture &app) {
+  Form2->close();
+  QByteArray text = fileText(app.iniFile());
+  app.stopWindows();
+  app.startWindows();
+  return text;
+}
+
+} // namespace
+
+class TestSettings : public QObject {
+  Q_OBJECT
+
+private slots:
+  void firstRunDefaultsAndFirstSave();
+  void valuesComeBackNextRun();
+  void listIndexes_data();
+  void listIndexes();
+  void handEditedFile();
+  void unchangedCloseRewritesTheSameFile();
+  void consoleExitLeavesTheFileAlone();
+  void failedSaveAsksBeforeClosing_data();
+  void failedSaveAsksBeforeClosing();
+  void passwordLivesInTheKeychain();
+};
+
+void TestSettings::firstRunDefaultsAndFirstSave() {
+  AppFixture app;
+  TTcpOptDialog *d = TcpOptDialog;
+  ntrip::CasterPathParts parts = ntrip::SplitCasterPath(d->CasterPath);
+  QCOMPARE(parts.user, std::string());
+  QCOMPARE(parts.password, std::string());
+  QCOMPARE(parts.port, std::string("2101"));
+  QCOMPARE(QString::fromStdString(parts.sentence), kDefaultGga);
+  QCOMPARE(d->Str->text(), kDefaultGga);
+  QCOMPARE(d->HostHistory, ntrip::History{});
+  QCOMPARE(d->MountpointHistory, ntrip::History{});
+  QCOMPARE(d->OutMode->currentText(), QStringLiteral("http"));
+  QCOMPARE(d->FailStart->currentText(), QStringLiteral("20"));
+  QCOMPARE(d->Fixrate->currentText(), QStringLiteral("1"));
+  QCOMPARE(d->RefPosTypeP->currentText(), QStringLiteral("Lat/Lon/Height (deg/m)"));
+  QCOMPARE((QStringList{d->RefPos1->text(), d->RefPos2->text(), d->RefPos3->text()}),
+           (QStringList{"25.06186550", "121.64574778", "136.969"}));
+  for (QLineEdit *edit : {NavAppDialog->LabeledEdit1, NavAppDialog->LabeledEdit2, NavAppDialog->LabeledEdit3,
+                          FlashDialog->Edit1, FlashDialog->Edit2, FlashDialog->Edit3})
+    QCOMPARE(edit->text(), QString());
+
+  QSignalSpy closed(Form2, &TForm2::closed);
+  Form2->close();
+  QCOMPARE(closed.size(), 1);
+  QByteArray expected = "[ntrip]\npath=" + QByteArray::fromStdString(d->CasterPath) + "\n";
+  for (char const *history : {"hosthist", "mntphist"})
+    for (int i = 0; i < 10; ++i)
+      expected += history + QByteArray::number(i) + "=\n";
+  expected += "gxgga=" + kDefaultGga.toUtf8() +
+              "\noutmode=0\nfailstart=1\nfixrate=0\npostype=1\nposx=25.06186550\nposy=121.64574778\nposz=136.969\n"
+              "[application]\napp1=\napp2=\napp3=\n[image]\nboot=\nsystem=\nuser=\n";
+  QCOMPARE(fileText(app.iniFile()), expected);
+  QCOMPARE(expected.count('='), 35);
+}
+
+void TestSettings::valuesComeBackNextRun() {
+  AppFixture app;
+  TTcpOptDialog *d = TcpOptDialog;
+  d->CasterPath = "user:@caster.example:2102/MNT:$GPGGA,2";
+  d->HostHistory = {"h0", "", "h2", "", "", "", "", "", "", "h9"};
+  d->MountpointHistory = {"", "m1"};
+  d->Str->setText("$GPGGA,stored");
+  d->OutMode->setCurrentIndex(2);
+  d->FailStart->setCurrentIndex(8);
+  d->Fixrate->setCurrentIndex(1);
+  d->RefPosTypeP->setCurrentIndex(0);
+  d->RefPos1->setText("-1.5");
+  d->RefPos2->setText(" 2.5");
+  d->RefPos3->setText("'3'");
+  NavAppDialog->LabeledEdit1->setText("\"/opt/My Tools/viewer\" --fast");
+  NavAppDialog->LabeledEdit3->setText("\"/opt/app\"");
+  FlashDialog->Edit1->setText("/home/j\u00f6rg/boot.img");
+  FlashDialog->Edit2->setText("system.img");
+  FlashDialog->Edit3->setText("user.ubi");
+  restart(app);
+  d = TcpOptDialog;
+  QCOMPARE(d->CasterPath, std::string("user:@caster.example:2102/MNT:$GPGGA,2"));
+  QCOMPARE(d->HostHistory, (ntrip::History{"h0", "", "h2", "", "", "", "", "", "", "h9"}));
+  QCOMPARE(d->MountpointHistory, (ntrip::History{"", "m1"}));
+  QCOMPARE(d->Str->text(), QStringLiteral("$GPGGA,stored"));
+  QCOMPARE(d->OutMode->currentText(), QStringLiteral("ntrip1"));
+  QCOMPARE(d->FailStart->currentText(), QStringLiteral("300"));
+  QCOMPARE(d->Fixrate->currentText(), QStringLiteral("5"));
+  QCOMPARE(d->RefPosTypeP->currentIndex(), 0);
+  // Blanks at the ends and quotes around a value come back as they were typed.
+  QCOMPARE((QStringList{d->RefPos1->text(), d->RefPos2->text(), d->RefPos3->text()}),
+           (QStringList{"-1.5", " 2.5", "'3'"}));
+  QCOMPARE(NavAppDialog->LabeledEdit1->text(), QStringLiteral("\"/opt/My Tools/viewer\" --fast"));
+  QCOMPARE(NavAppDialog->LabeledEdit2->text(), QString());
+  QCOMPARE(NavAppDialog->LabeledEdit3->text(), QStringLiteral("\"/opt/app\""));
+  QCOMPARE((QStringList{FlashDialog->Edit1->text(), FlashDialog->Edit2->text(), FlashDialog->Edit3->text()}),
+           (QStringList{"/home/j\u00f6rg/boot.img", "system.img", "user.ubi"}));
+}
+
+void TestSettings::listIndexes_data() {
+  QTest::addColumn<QByteArray>("stored");      // failstart as found in the file
+  QTest::addColumn<QString>("typed");          // text typed over the list before closing, if any
+  QTest::addColumn<QString>("shown");          // FailStart's text in the run that read the file
+  QTest::addColumn<QByteArray>("storedAgain"); // failstart after that run closed
+  QTest::newRow("decimal") << QByteArray("3") << QString() << "60" << QByteArray("3");
+  QTest::newRow("hex 0x") << QByteArray("0x4") << QString() << "90" << QByteArray("4");
+  QTest::newRow("hex $") << QByteArray("$8") << QString() << "300" << QByteArray("8");
+  QTest::newRow("minus one: no item") << QByteArray("-1") << QString() << "" << QByteArray("-1");
+  QTest::newRow("beyond the list: no item") << QByteArray("9") << QString() << "" << QByteArray("-1");
+  QTest::newRow("not a number: default") << QByteArray("twenty") << QString() << "20" << QByteArray("1");
+  QTest::newRow("typed value is not kept") << QByteArray("1") << "15" << "20" << QByteArray("-1");
+  QTest::newRow("typed text equal to an item") << QByteArray("1") << "30" << "20" << QByteArray("-1");
+}
+
+void TestSettings::listIndexes() {
+  QFETCH(QByteArray, stored);
+  QFETCH(QString, typed);
+  QFETCH(QString, shown);
+  QFETCH(QByteArray, storedAgain);
+  AppFixture app({QStringLiteral("/bin/sh"), false});
+  writeFile(app.iniFile(), "[ntrip]\nfailstart=" + stored + "\n");
+  app.startWindows();
+  QCOMPARE(TcpOptDialog->FailStart->currentText(), shown);
+  if (!typed.isEmpty())
+    TcpOptDialog->FailStart->lineEdit()->setText(typed);
+  Form2->close();
+  QVERIFY2(fileText(app.iniFile()).contains("\nfailstart=" + storedAgain + "\n"), fileText(app.iniFile()));
+}
+
+void TestSettings::handEditedFile() {
+  AppFixture app({QStringLiteral("/bin/sh"), false});
+  QByteArray const handEdited = "; written by hand\r\n"
+                                "[Mine]\r\n"
+                                "colour=blue\r\n"
+                                "\r\n"
+                                "[NTRIP]\r\n"
+                                "PATH = 'u:@h.example:2101/M:S'\r\n"
+                                "note: check the antenna\r\n"
+                                "HostHist0=\"h.example\"\r\n"
+                                "PosX = 1.25\r\n"
+                                "OutMode=$3\r\n"
+                                "\r\n"
+                                "[Image]\r\n"
+                                "Boot=\"/srv/images/boot.img\r\n";
+  writeFile(app.iniFile(), handEdited);
+  app.startWindows();
+  QCOMPARE(TcpOptDialog->CasterPath, std::string("u:@h.example:2101/M:S"));
+  QCOMPARE(TcpOptDialog->HostHistory[0], std::string("h.example"));
+  QCOMPARE(TcpOptDialog->RefPos1->text(), QStringLiteral("1.25"));
+  QCOMPARE(TcpOptDialog->OutMode->currentText(), QStringLiteral("udp"));
+  QCOMPARE(FlashDialog->Edit1->text(), QStringLiteral("\"/srv/images/boot.img"));
+  Form2->close();
+  // Known keys are updated where they stand, in the file's spelling; the rest stays as it was.
+  QByteArray saved = fileText(app.iniFile());
+  QList<QByteArray> lines = saved.split('\n');
+  QCOMPARE(lines.mid(0, 12), (QList<QByteArray>{"; written by hand\r", "[Mine]\r", "colour=blue\r", "\r", "[NTRIP]\r",
+                                                "PATH=u:@h.example:2101/M:S\r", "note: check the antenna\r",
+                                                "HostHist0=h.example\r", "PosX = 1.25\r", "OutMode=3\r",
+                                                "hosthist1=\r", "hosthist2=\r"}));
+  QVERIFY(saved.contains("\r\n\r\n[Image]\r\nBoot=\"/srv/images/boot.img\r\nsystem=\r\nuser=\r\n[application]\r\n"));
+  QCOMPARE(saved.count("[NTRIP]") + saved.count("[ntrip]"), 1);
+  QCOMPARE(saved.count('\n'), saved.count("\r\n"));
+  QCOMPARE(saved.count('='), 35 + 1);
+}
+
+void TestSettings::unchangedCloseRewritesTheSameFile() {
+  AppFixture app;
+  QByteArray first = restart(app);
+  Form2->close();
+  QCOMPARE(fileText(app.iniFile()), first);
+}
+
+void TestSettings::consoleExitLeavesTheFileAlone() {
+  AppFixture app({QStringLiteral("/bin/sh"), false});
+  QByteArray const before = "[ntrip]\nposx=7\n";
+  writeFile(app.iniFile(), before);
+  app.startWindows();
+  TcpOptDialog->RefPos1->setText("8");
+  app.type(QStringLiteral("exit"));
+  QCOMPARE(fileText(app.iniFile()), before);
+}
+
+void TestSettings::failedSaveAsksBeforeClosing_data() {
+  QTest::addColumn<messages::Answer>("answer");
+  QTest::addColumn<bool>("closes");
+  QTest::newRow("Yes closes without saving") << messages::Answer::Yes << true;
+  QTest::newRow("No keeps the window open") << messages::Answer::No << false;
+}
+
+void TestSettings::failedSaveAsksBeforeClosing() {
+  QFETCH(messages::Answer, answer);
+  QFETCH(bool, closes);
+  AppFixture app({QStringLiteral("/bin/sh"), false});
+  QByteArray const before = "[ntrip]\nposx=7\n";
+  writeFile(app.iniFile(), before);
+  app.startWindows();
+  // A folder where the new file is put together first blocks the save.
+  QVERIFY(QDir(QFileInfo(app.iniFile()).path()).mkdir(QFileInfo(app.iniFile()).fileName() + ".new"));
+  QSignalSpy closed(Form2, &TForm2::closed);
+  app.answers = {answer};
+  Form2->close();
+  QCOMPARE(app.boxes.size(), 1);
+  QCOMPARE(app.boxes[0].icon, messages::Icon::Error);
+  QCOMPARE(app.boxes[0].buttons, messages::Buttons::YesNo);
+  QVERIFY2(app.boxes[0].text.contains(app.iniFile()) && app.boxes[0].text.contains(QStringLiteral("directory")),
+           qPrintable(app.boxes[0].text));
+  QCOMPARE(closed.size(), closes ? 1 : 0);
+  QCOMPARE(fileText(app.iniFile()), before);
+  if (!closes) {
+    // Once the way is clear, closing again saves.
+    QVERIFY(QDir(QFileInfo(app.iniFile()).path()).rmdir(QFileInfo(app.iniFile()).fileName() + ".new"));
+    Form2->close();
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(fileText(app.iniFile()).contains("gxgga="));
+  }
+}
+
+void TestSettings::passwordLivesInTheKeychain() {
+  AppFixture app({QStringLiteral("/bin/sh"), false});
+  // A password typed into the file by hand is used, then moved into the keychain by the next save.
+  writeFile(app.iniFile(), "[ntrip]\npath=u:s3cr:et@h.example:2101/M:S\n");
+  app.startWindows();
+  QCOMPARE(TcpOptDialog->CasterPath, std::string("u:s3cr:et@h.example:2101/M:S"));
+  QByteArray saved = restart(app);
+  QVERIFY2(saved.contains("\npath=u:@h.example:2101/M:S\n"), saved.constData());
+  QVERIFY(!saved.contains("s3cr"));
+  QCOMPARE(TcpOptDialog->CasterPath, std::string("u:s3cr:et@h.example:2101/M:S"));
+  QCOMPARE(app.boxes.size(), 0);
+
+  // The keychain's password fills the path; a path emptied of it empties the entry.
+  TcpOptDialog->CasterPath = "u:@h.example:2101/M:S";
+  restart(app);
+  QCOMPARE(TcpOptDialog->CasterPath, std::string("u:@h.example:2101/M:S"));
+  QCOMPARE(app.boxes.size(), 0);
+}
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"
