@@ -49,22 +49,24 @@ public:
 
   void processEvents() override { QCoreApplication::processEvents(); }
 
-  void setProgress(std::string_view text) override {
-    dialog_->Label1->setText(QString::fromLatin1(text.data(), qsizetype(text.size())));
-    dialog_->Label1->adjustSize();
-  }
+  void setProgress(std::string_view text) override { show(latin1(text)); }
 
-  void appendProgress(std::string_view text) override {
-    setProgress(toAnsi(dialog_->Label1->text()) + std::string(text));
-  }
+  void appendProgress(std::string_view text) override { show(dialog_->Label1->text() + latin1(text)); }
 
   bool stopAfterError(std::string_view error) override {
-    messages::Box box{dialog_, messages::Icon::Error, QStringLiteral("Error"),
-                      QString::fromLatin1(error.data(), qsizetype(error.size())), messages::Buttons::OkCancel};
+    messages::Box box{dialog_, messages::Icon::Error, QStringLiteral("Error"), latin1(error),
+                      messages::Buttons::OkCancel};
     return messages::show(box) == messages::Answer::Ok;
   }
 
 private:
+  static QString latin1(std::string_view text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
+
+  void show(QString const &text) {
+    dialog_->Label1->setText(text);
+    dialog_->Label1->adjustSize();
+  }
+
   TFlashDialog *dialog_;
 };
 
@@ -108,8 +110,8 @@ void TFlashDialog::buildForm() {
   Button3 = button("...", {471, 76, 19, 25});
   Edit3 = edit({113, 78, 352, 21});
   CheckBox3 = check("User Partition", {8, 80, 99, 17});
-  QWidget *order[] = {OKBtn, CancelBtn, Button4, CheckBox1, Edit1, Button1,
-                      CheckBox2, Edit2, Button2, Button3, Edit3, CheckBox3};
+  QWidget *order[] = {OKBtn,     CancelBtn, Button4, CheckBox1, Edit1, Button1,
+                      CheckBox2, Edit2,     Button2, Button3,   Edit3, CheckBox3};
   for (std::size_t i = 1; i < std::size(order); ++i)
     setTabOrder(order[i - 1], order[i]);
   Label1 = new QLabel(QStringLiteral("Label1"), this);

@@ -22,13 +22,10 @@ public:
   QCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr, *CheckBox3 = nullptr;
   QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr;
   QPushButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr; // browse
-  QLabel *Label1 = nullptr;                                                // progress line
+  QLabel *Label1 = nullptr;                                               // progress line
   // The browse buttons' chooser: initial folder "image" under the working folder, and the filter
   // of the partition whose check box or browse button was used last.
   filedialogs::Request OpenDialog1;
-
-  // True while "Download" runs its sequence.
-  bool flashing() const { return flashing_; }
 
 public slots:
   void CheckBox1Click();
@@ -64,7 +61,7 @@ private:
   void rebootAndMarkDisconnected();
   Row row(int index) const;
 
-  bool flashing_ = false;
+  bool flashing_ = false; // while "Download" runs its sequence
 };
 
 extern TFlashDialog *FlashDialog;

@@ -54,8 +54,8 @@ void TNavAppDialog::buildForm() {
   LabeledEdit3 = labeledEdit("Application 3", 104);
   Button5 = button("...", {367, 102, 26, 25});
   Button6 = button("Exec", {399, 102, 75, 25});
-  QWidget *order[] = {OKBtn, CancelBtn, LabeledEdit1, Button1, Button2, LabeledEdit2,
-                      Button3, Button4, LabeledEdit3, Button5, Button6};
+  QWidget *order[] = {OKBtn,   CancelBtn, LabeledEdit1, Button1, Button2, LabeledEdit2,
+                      Button3, Button4,   LabeledEdit3, Button5, Button6};
   for (std::size_t i = 1; i < std::size(order); ++i)
     setTabOrder(order[i - 1], order[i]);
 

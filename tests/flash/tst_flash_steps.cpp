@@ -112,9 +112,11 @@ void TestFlashSteps::stepEndsByWordOrTimeOut_data() {
   QTest::addColumn<QString>("label");
   QTest::addColumn<QStringList>("errors");
   QTest::newRow("boot, first round") << 0 << 1 << QString("flashing boot partition .. done !") << QStringList();
-  QTest::newRow("boot, ninth round") << 0 << 9 << QString("flashing boot partition ") + dots(10) + " done !" << QStringList();
+  QTest::newRow("boot, ninth round") << 0 << 9 << QString("flashing boot partition ") + dots(10) + " done !"
+                                     << QStringList();
   // No wait follows the last round's message processing; the event is looked at once more.
-  QTest::newRow("boot, last round") << 0 << 10 << QString("flashing boot partition ") + dots(10) + " done !" << QStringList();
+  QTest::newRow("boot, last round") << 0 << 10 << QString("flashing boot partition ") + dots(10) + " done !"
+                                    << QStringList();
   QTest::newRow("boot, never") << 0 << 0 << QString("flashing boot partition ") + dots(10)
                                << QStringList{"flash boot partition Error!"};
   QTest::newRow("system, last round") << 1 << 30 << QString("flashing system partition ") + dots(30) + " done !"
@@ -220,8 +222,8 @@ void TestFlashSteps::cmdQuotedPath() {
   QFETCH(QString, word);
   QCOMPARE(QString::fromStdString(quotedForInterpreter(path.toStdString(), Quoting::Cmd)), word);
   QCOMPARE(QString::fromStdString(flashCommandLine(kFlashSteps[0], path.toStdString(), Quoting::Cmd)),
-           QString::fromLatin1(platform::kFastboot.data(), qsizetype(platform::kFastboot.size())) +
-               " flash boot " + word);
+           QString::fromLatin1(platform::kFastboot.data(), qsizetype(platform::kFastboot.size())) + " flash boot " +
+               word);
 }
 
 QTEST_GUILESS_MAIN(TestFlashSteps)
