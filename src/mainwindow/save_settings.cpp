@@ -67,11 +67,11 @@ bool TForm2::SaveSettings() {
   bool closeAnyway = true;
   if (int code = ini.save(path); code != 0) {
     QString reason = QString::fromStdString(platform::systemErrorText(code));
-    messages::Answer answer = messages::show(
-        {this, messages::Icon::Error, QStringLiteral("Error"),
-         QStringLiteral("The settings could not be saved to \"%1\": %2.\n\nClose without saving them?")
-             .arg(IniFileName, reason),
-         messages::Buttons::YesNo});
+    messages::Answer answer =
+        messages::show({this, messages::Icon::Error, QStringLiteral("Error"),
+                        QStringLiteral("The settings could not be saved to \"%1\": %2.\n\nClose without saving them?")
+                            .arg(IniFileName, reason),
+                        messages::Buttons::YesNo});
     closeAnyway = answer == messages::Answer::Yes;
   }
   saving = false;

@@ -73,8 +73,8 @@ std::string baseStartScript(BaseScriptValues const &v) {
       "Password='-c " + shellQuoteEscaped(v.password) + "'",
       "Device='-i /dev/ttyHSL1'",
       "Baudrate='-b 115200'",
-      "Locate='-G " + std::to_string(v.positionType) + "," + shellQuoteEscaped(v.position1) + "," + shellQuoteEscaped(v.position2) + "," +
-          shellQuoteEscaped(v.position3) + "'",
+      "Locate='-G " + std::to_string(v.positionType) + "," + shellQuoteEscaped(v.position1) + "," +
+          shellQuoteEscaped(v.position2) + "," + shellQuoteEscaped(v.position3) + "'",
       "",
       "while true;",
       "do " + std::string(kDeviceFolder) + "/ntripserver/ntripserver -M 1 $Device $Baudrate -O " +
@@ -86,7 +86,8 @@ std::string baseStartScript(BaseScriptValues const &v) {
 
 std::vector<std::string> deploymentCommands(std::string_view adb) {
   std::string tool(adb);
-  return {tool + " shell mount -o remount,rw /", tool + " push " + kStartScriptName + " " + std::string(kDeviceFolder) + "/",
+  return {tool + " shell mount -o remount,rw /",
+          tool + " push " + kStartScriptName + " " + std::string(kDeviceFolder) + "/",
           tool + " shell chmod 755 " + std::string(kDeviceFolder) + "/" + kStartScriptName, tool + " reboot"};
 }
 

@@ -133,8 +133,7 @@ void TTcpOptDialog::FormCreate() { LoadSettings(); }
 
 void TTcpOptDialog::LoadSettings() {
   namespace keys = ntrip::settings;
-  platform::ProfileFile ini =
-      platform::ProfileFile::load(Form2 ? toAnsi(Form2->IniFileName) : std::string());
+  platform::ProfileFile ini = platform::ProfileFile::load(Form2 ? toAnsi(Form2->IniFileName) : std::string());
   CasterPath = ini.readString(keys::kSection, "path", ntrip::defaultCasterPath());
   for (int i = 0; i < ntrip::kHistorySize; ++i)
     HostHistory[i] = ini.readString(keys::kSection, keys::hostHistoryKey(i), "");
@@ -227,7 +226,7 @@ void TTcpOptDialog::FormShow() {
 
 void TTcpOptDialog::BtnOkClick() {
   // Read before PushHistory empties the two boxes.
-  ntrip::CasterPathParts fields{toAnsi(User->text()), toAnsi(Passwd->text()), toAnsi(Addr->currentText()),
+  ntrip::CasterPathParts fields{toAnsi(User->text()), toAnsi(Passwd->text()),        toAnsi(Addr->currentText()),
                                 toAnsi(Port->text()), toAnsi(MntPnt->currentText()), toAnsi(Str->text())};
   CasterPath = ntrip::ComposeCasterPath(fields);
   PushHistory(Addr, HostHistory);
@@ -265,19 +264,19 @@ bool TTcpOptDialog::writeStartScript(ntrip::CasterPathParts const &fields) {
     if (!interval)
       return false;
     script = ntrip::baseStartScript({fields.address, fields.port, fields.mountpoint, fields.user, fields.password,
-                                     SelectedIndex(OutMode) + 1, SelectedIndex(RefPosTypeP),
-                                     toAnsi(RefPos1->text()), toAnsi(RefPos2->text()), toAnsi(RefPos3->text()),
-                                     *interval});
+                                     SelectedIndex(OutMode) + 1, SelectedIndex(RefPosTypeP), toAnsi(RefPos1->text()),
+                                     toAnsi(RefPos2->text()), toAnsi(RefPos3->text()), *interval});
   } else {
     return false;
   }
   // The script holds the caster password: readable by the current user only.
   if (int code = platform::writeOwnerOnlyFile(ntrip::kStartScriptName, script); code != 0) {
-    messages::show({this, messages::Icon::Error, QStringLiteral("Error"),
-                    QStringLiteral("The start script \"%1\" could not be written: %2\n\nNothing was sent to the device.")
-                        .arg(QString::fromLatin1(ntrip::kStartScriptName),
-                             QString::fromStdString(platform::systemErrorText(code))),
-                    messages::Buttons::Ok});
+    messages::show(
+        {this, messages::Icon::Error, QStringLiteral("Error"),
+         QStringLiteral("The start script \"%1\" could not be written: %2\n\nNothing was sent to the device.")
+             .arg(QString::fromLatin1(ntrip::kStartScriptName),
+                  QString::fromStdString(platform::systemErrorText(code))),
+         messages::Buttons::Ok});
     return false;
   }
   return true;

@@ -33,8 +33,8 @@ public:
          *LabelPasswd = nullptr, *LabelStr = nullptr, *Label1 = nullptr, *Label2 = nullptr;
   QComboBox *Addr = nullptr, *MntPnt = nullptr, *OutMode = nullptr, *FailStart = nullptr, *Fixrate = nullptr,
             *RefPosTypeP = nullptr;
-  QLineEdit *Port = nullptr, *User = nullptr, *Passwd = nullptr, *Str = nullptr, *RefPos1 = nullptr,
-            *RefPos2 = nullptr, *RefPos3 = nullptr;
+  QLineEdit *Port = nullptr, *User = nullptr, *Passwd = nullptr, *Str = nullptr, *RefPos1 = nullptr, *RefPos2 = nullptr,
+            *RefPos3 = nullptr;
   QPushButton *BtnNtrip = nullptr, *BtnOk = nullptr, *BtnCancel = nullptr;
 
   // Reads the "ntrip" section of the settings file, and the password from the keychain.

@@ -133,8 +133,20 @@ void TestNtripDialog::roverBaseRoverLayouts() {
   TcpOptDialog->HostHistory = {"h0", "", "h2"};
   TcpOptDialog->MountpointHistory = {"", "m1"};
   QStringList fields = {"caster.example", "2101", "MNT", "u", "p", "$GPGGA,1"};
-  Layout rover{"NTRIP Client Options", "NTRIP Caster Host", "NMEA to Caster", 160, true, false, true, true, true, true,
-               true, fields, {"h0", "h2"}, {"m1"}};
+  Layout rover{"NTRIP Client Options",
+               "NTRIP Caster Host",
+               "NMEA to Caster",
+               160,
+               true,
+               false,
+               true,
+               true,
+               true,
+               true,
+               true,
+               fields,
+               {"h0", "h2"},
+               {"m1"}};
   Layout base = rover;
   base.caption = "NTRIP Server Options";
   base.labelStr = "Output Mode";
@@ -144,8 +156,8 @@ void TestNtripDialog::roverBaseRoverLayouts() {
   base.fixrate = false;
   base.label2 = false;
 
-  for (auto [item, expected] : {std::pair{Form2->Rover1, rover}, std::pair{Form2->Source1, base},
-                                std::pair{Form2->Rover1, rover}}) {
+  for (auto [item, expected] :
+       {std::pair{Form2->Rover1, rover}, std::pair{Form2->Source1, base}, std::pair{Form2->Rover1, rover}}) {
     Layout seen;
     openThrough(item, [&] { seen = layoutNow(); });
     QCOMPARE(seen, expected);
@@ -236,9 +248,15 @@ void TestNtripDialog::listTextThatIsNoNumber_data() {
   QTest::addColumn<QString>("fixrate");
   QTest::addColumn<QString>("failStart");
   QTest::addColumn<QString>("named");
-  QTest::newRow("rover fix rate") << true << "abc" << "20" << "\"abc\"";
-  QTest::newRow("rover restart interval") << true << "5" << "" << "\"\"";
-  QTest::newRow("base restart interval") << false << "1" << "1 min" << "\"1 min\"";
+  QTest::newRow("rover fix rate") << true << "abc"
+                                  << "20"
+                                  << "\"abc\"";
+  QTest::newRow("rover restart interval") << true << "5"
+                                          << ""
+                                          << "\"\"";
+  QTest::newRow("base restart interval") << false << "1"
+                                         << "1 min"
+                                         << "\"1 min\"";
 }
 
 void TestNtripDialog::listTextThatIsNoNumber() {
@@ -278,8 +296,7 @@ void TestNtripDialog::confirmedHistoriesAreOfferedNextTime() {
     TcpOptDialog->MntPnt->setEditText("");
     TcpOptDialog->BtnOk->click();
   });
-  QCOMPARE(TcpOptDialog->HostHistory,
-           (ntrip::History{"h4", "h0", "h1", "h2", "h3", "h5", "h6", "h7", "h8", "h9"}));
+  QCOMPARE(TcpOptDialog->HostHistory, (ntrip::History{"h4", "h0", "h1", "h2", "h3", "h5", "h6", "h7", "h8", "h9"}));
   QCOMPARE(TcpOptDialog->MountpointHistory, ntrip::History{});
   // Confirming emptied the boxes; the next show fills them from the caster path and histories.
   QCOMPARE(TcpOptDialog->Addr->currentText(), QString());
@@ -327,19 +344,19 @@ void TestNtripDialog::browserReply_data() {
   QTest::newRow("no credentials") << QByteArray("h:2101/M\n") << QStringList{"h", "2101", "M", "", "oldpw", "oldgga"};
   QTest::newRow("address only") << QByteArray("h\n") << QStringList{"h", "", "", "", "oldpw", "oldgga"};
   QTest::newRow("CR LF line end") << QByteArray("h:1/M\r\n") << QStringList{"h", "1", "M", "", "oldpw", "oldgga"};
-  QTest::newRow("only the first line counts") << QByteArray("h:1/M\nx:2/N\n")
-                                              << QStringList{"h", "1", "M", "", "oldpw", "oldgga"};
-  QTest::newRow("last line without line end") << QByteArray("h:1/M")
-                                              << QStringList{"h", "1", "M", "", "oldpw", "oldgga"};
+  QTest::newRow("only the first line counts")
+      << QByteArray("h:1/M\nx:2/N\n") << QStringList{"h", "1", "M", "", "oldpw", "oldgga"};
+  QTest::newRow("last line without line end")
+      << QByteArray("h:1/M") << QStringList{"h", "1", "M", "", "oldpw", "oldgga"};
   QTest::newRow("malformed") << QByteArray("not a caster path at all\n")
                              << QStringList{"not a caster path at all", "", "", "", "oldpw", "oldgga"};
-  QTest::newRow("zero byte ends the reply") << QByteArray("h:1/M\0junk:9/X\n", 15)
-                                            << QStringList{"h", "1", "M", "", "oldpw", "oldgga"};
+  QTest::newRow("zero byte ends the reply")
+      << QByteArray("h:1/M\0junk:9/X\n", 15) << QStringList{"h", "1", "M", "", "oldpw", "oldgga"};
   // 255 bytes count: the mountpoint is cut where the bound falls.
   QTest::newRow("oversize") << "h:1/" + QByteArray(400, 'M') + "\n"
                             << QStringList{"h", "1", QString(251, 'M'), "", "oldpw", "oldgga"};
-  QTest::newRow("oversize without line end") << "h:1/" + QByteArray(70000, 'M')
-                                             << QStringList{"h", "1", QString(251, 'M'), "", "oldpw", "oldgga"};
+  QTest::newRow("oversize without line end")
+      << "h:1/" + QByteArray(70000, 'M') << QStringList{"h", "1", QString(251, 'M'), "", "oldpw", "oldgga"};
   QTest::newRow("nothing printed") << QByteArray() << untouched;
 }
 

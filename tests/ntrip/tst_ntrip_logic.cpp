@@ -77,14 +77,17 @@ void TestNtripLogic::splitCasterPath_data() {
   QTest::addColumn<QByteArray>("path");
   QTest::addColumn<CasterPathParts>("parts");
   QTest::newRow("all six parts") << QByteArray("u:p@h:2101/M:S") << CasterPathParts{"u", "p", "h", "2101", "M", "S"};
-  QTest::newRow("no credentials, no sentence") << QByteArray("h:2101/M") << CasterPathParts{"", "", "h", "2101", "M", ""};
+  QTest::newRow("no credentials, no sentence")
+      << QByteArray("h:2101/M") << CasterPathParts{"", "", "h", "2101", "M", ""};
   QTest::newRow("address alone") << QByteArray("h") << CasterPathParts{"", "", "h", "", "", ""};
   QTest::newRow("empty") << QByteArray("") << CasterPathParts{};
-  QTest::newRow("at sign in the password") << QByteArray("u:p@x@h:1/M") << CasterPathParts{"u", "p@x", "h", "1", "M", ""};
+  QTest::newRow("at sign in the password")
+      << QByteArray("u:p@x@h:1/M") << CasterPathParts{"u", "p@x", "h", "1", "M", ""};
   QTest::newRow("colon in the password") << QByteArray("u:a:b@h:1") << CasterPathParts{"u", "a:b", "h", "1", "", ""};
   QTest::newRow("user without password") << QByteArray("u@h:1") << CasterPathParts{"u", "", "h", "1", "", ""};
   QTest::newRow("colons in the sentence") << QByteArray("h/M:a:b") << CasterPathParts{"", "", "h", "", "M", "a:b"};
-  QTest::newRow("slash in the password") << QByteArray("u:p/q@h:1/M:S") << CasterPathParts{"u", "p/q", "h", "1", "M", "S"};
+  QTest::newRow("slash in the password") << QByteArray("u:p/q@h:1/M:S")
+                                         << CasterPathParts{"u", "p/q", "h", "1", "M", "S"};
   QTest::newRow("five separators only") << QByteArray(":@:/:") << CasterPathParts{};
   QTest::newRow("gga sentence") << QByteArray(":@10.0.0.1:2101/RTCM3:$GPGGA,1,2*76")
                                 << CasterPathParts{"", "", "10.0.0.1", "2101", "RTCM3", "$GPGGA,1,2*76"};
@@ -105,8 +108,8 @@ void TestNtripLogic::composeAndSplitBack_data() {
   QTest::addColumn<QByteArray>("path");
   QTest::newRow("all empty") << CasterPathParts{} << QByteArray(":@:/:");
   QTest::newRow("all six") << CasterPathParts{"u", "p", "h", "2101", "M", "S"} << QByteArray("u:p@h:2101/M:S");
-  QTest::newRow("password with separators") << CasterPathParts{"u", "p/:@x", "h", "2101", "M", "S,1:2"}
-                                            << QByteArray("u:p/:@x@h:2101/M:S,1:2");
+  QTest::newRow("password with separators")
+      << CasterPathParts{"u", "p/:@x", "h", "2101", "M", "S,1:2"} << QByteArray("u:p/:@x@h:2101/M:S,1:2");
 }
 
 void TestNtripLogic::composeAndSplitBack() {
@@ -133,8 +136,8 @@ void TestNtripLogic::pushHistory_data() {
   QTest::addColumn<QByteArray>("text");
   QTest::addColumn<History>("after");
   History full = history({"h0", "h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "h9"});
-  QTest::newRow("new text, full history") << full << QByteArray("new")
-                                          << history({"new", "h0", "h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8"});
+  QTest::newRow("new text, full history")
+      << full << QByteArray("new") << history({"new", "h0", "h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8"});
   QTest::newRow("entry 4 moves to the front")
       << full << QByteArray("h4") << history({"h4", "h0", "h1", "h2", "h3", "h5", "h6", "h7", "h8", "h9"});
   QTest::newRow("entry 0 again") << full << QByteArray("h0") << full;
@@ -214,26 +217,14 @@ void TestNtripLogic::roverScript() {
 void TestNtripLogic::baseScript() {
   std::string text = ntrip::baseStartScript(
       {"caster.example", "2101", "BASE", "base", "secret", 4, 0, "-2994428.5", "4951309.2", "2674496.7", 60});
-  QCOMPARE(lines(text), (QStringList{"#!/bin/sh",
-                                     "",
-                                     "#$Id: startntripserver.sh, v 1.22 2021-03-25",
-                                     "#Purpose: Start ntripserver",
-                                     "",
-                                     "Host='-a caster.example'",
-                                     "Port='-p 2101'",
-                                     "Mount='-m BASE'",
-                                     "User='-n base'",
-                                     "Password='-c secret'",
-                                     "Device='-i /dev/ttyHSL1'",
-                                     "Baudrate='-b 115200'",
-                                     "Locate='-G 0,-2994428.5,4951309.2,2674496.7'",
-                                     "",
-                                     "while true;",
-                                     "do /vendor/app/ntripserver/ntripserver -M 1 $Device $Baudrate -O 4 $Host $Port "
-                                     "$Mount $User $Password $Locate;",
-                                     "sleep 60;",
-                                     "done",
-                                     ""}));
+  QCOMPARE(lines(text),
+           (QStringList{"#!/bin/sh", "", "#$Id: startntripserver.sh, v 1.22 2021-03-25", "#Purpose: Start ntripserver",
+                        "", "Host='-a caster.example'", "Port='-p 2101'", "Mount='-m BASE'", "User='-n base'",
+                        "Password='-c secret'", "Device='-i /dev/ttyHSL1'", "Baudrate='-b 115200'",
+                        "Locate='-G 0,-2994428.5,4951309.2,2674496.7'", "", "while true;",
+                        "do /vendor/app/ntripserver/ntripserver -M 1 $Device $Baudrate -O 4 $Host $Port "
+                        "$Mount $User $Password $Locate;",
+                        "sleep 60;", "done", ""}));
 }
 
 void TestNtripLogic::scriptValuesSurviveTheDeviceShell_data() {

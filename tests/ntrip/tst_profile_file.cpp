@@ -4,8 +4,8 @@
 #include "platform/profile_file.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -58,52 +58,51 @@ void TestProfileFile::readString_data() {
   QTest::addColumn<QByteArray>("value");
   QTest::newRow("plain") << QByteArray("[ntrip]\npath=u:@h:2101/M:\n") << QByteArray("ntrip") << QByteArray("path")
                          << QByteArray("u:@h:2101/M:");
-  QTest::newRow("names in capitals") << QByteArray("[NTRIP]\r\nPATH=x\r\n") << QByteArray("ntrip")
-                                     << QByteArray("path") << QByteArray("x");
-  QTest::newRow("mixed-case query") << QByteArray("[image]\nboot=b.img\n") << QByteArray("IMAGE")
-                                    << QByteArray("Boot") << QByteArray("b.img");
+  QTest::newRow("names in capitals") << QByteArray("[NTRIP]\r\nPATH=x\r\n") << QByteArray("ntrip") << QByteArray("path")
+                                     << QByteArray("x");
+  QTest::newRow("mixed-case query") << QByteArray("[image]\nboot=b.img\n") << QByteArray("IMAGE") << QByteArray("Boot")
+                                    << QByteArray("b.img");
   QTest::newRow("blanks around name and value") << QByteArray("[ntrip]\n  gxgga  =  $GPGGA,1  \n")
                                                 << QByteArray("ntrip") << QByteArray("gxgga") << QByteArray("$GPGGA,1");
-  QTest::newRow("blanks inside the brackets") << QByteArray(" [ ntrip ] \nposx=1\n") << QByteArray("ntrip")
-                                              << QByteArray("posx") << QByteArray("1");
-  QTest::newRow("double quotes") << QByteArray("[ntrip]\nposx=\"25.06\"\n") << QByteArray("ntrip")
-                                 << QByteArray("posx") << QByteArray("25.06");
-  QTest::newRow("single quotes") << QByteArray("[ntrip]\nposx='25.06'\n") << QByteArray("ntrip")
-                                 << QByteArray("posx") << QByteArray("25.06");
-  QTest::newRow("quote at the start only") << QByteArray("[ntrip]\nposx=\"25.06\n") << QByteArray("ntrip")
-                                           << QByteArray("posx") << QByteArray("\"25.06");
+  QTest::newRow("blanks inside the brackets")
+      << QByteArray(" [ ntrip ] \nposx=1\n") << QByteArray("ntrip") << QByteArray("posx") << QByteArray("1");
+  QTest::newRow("double quotes") << QByteArray("[ntrip]\nposx=\"25.06\"\n") << QByteArray("ntrip") << QByteArray("posx")
+                                 << QByteArray("25.06");
+  QTest::newRow("single quotes") << QByteArray("[ntrip]\nposx='25.06'\n") << QByteArray("ntrip") << QByteArray("posx")
+                                 << QByteArray("25.06");
+  QTest::newRow("quote at the start only")
+      << QByteArray("[ntrip]\nposx=\"25.06\n") << QByteArray("ntrip") << QByteArray("posx") << QByteArray("\"25.06");
   QTest::newRow("quote at the end only") << QByteArray("[ntrip]\nposx=25.06'\n") << QByteArray("ntrip")
                                          << QByteArray("posx") << QByteArray("25.06'");
-  QTest::newRow("mixed quotes") << QByteArray("[ntrip]\nposx=\"25.06'\n") << QByteArray("ntrip")
-                                << QByteArray("posx") << QByteArray("\"25.06'");
+  QTest::newRow("mixed quotes") << QByteArray("[ntrip]\nposx=\"25.06'\n") << QByteArray("ntrip") << QByteArray("posx")
+                                << QByteArray("\"25.06'");
   QTest::newRow("lone quote") << QByteArray("[ntrip]\nposx=\"\n") << QByteArray("ntrip") << QByteArray("posx")
                               << QByteArray("\"");
-  QTest::newRow("quotes keep inner blanks") << QByteArray("[ntrip]\nposx = \" 25 \" \n") << QByteArray("ntrip")
-                                            << QByteArray("posx") << QByteArray(" 25 ");
-  QTest::newRow("empty value") << QByteArray("[ntrip]\nhosthist3=\n") << QByteArray("ntrip")
-                               << QByteArray("hosthist3") << QByteArray("");
-  QTest::newRow("equals sign in the value") << QByteArray("[application]\napp1=run a=b\n")
-                                            << QByteArray("application") << QByteArray("app1")
-                                            << QByteArray("run a=b");
-  QTest::newRow("first of two equal keys") << QByteArray("[ntrip]\nposx=1\nPOSX=2\n") << QByteArray("ntrip")
-                                           << QByteArray("posx") << QByteArray("1");
+  QTest::newRow("quotes keep inner blanks")
+      << QByteArray("[ntrip]\nposx = \" 25 \" \n") << QByteArray("ntrip") << QByteArray("posx") << QByteArray(" 25 ");
+  QTest::newRow("empty value") << QByteArray("[ntrip]\nhosthist3=\n") << QByteArray("ntrip") << QByteArray("hosthist3")
+                               << QByteArray("");
+  QTest::newRow("equals sign in the value") << QByteArray("[application]\napp1=run a=b\n") << QByteArray("application")
+                                            << QByteArray("app1") << QByteArray("run a=b");
+  QTest::newRow("first of two equal keys")
+      << QByteArray("[ntrip]\nposx=1\nPOSX=2\n") << QByteArray("ntrip") << QByteArray("posx") << QByteArray("1");
   QTest::newRow("key in another section") << QByteArray("[image]\npath=x\n[ntrip]\n") << QByteArray("ntrip")
                                           << QByteArray("path") << QByteArray("<fallback>");
-  QTest::newRow("only the first section of a name") << QByteArray("[ntrip]\na=1\n[image]\n[ntrip]\nposx=2\n")
-                                                    << QByteArray("ntrip") << QByteArray("posx")
-                                                    << QByteArray("<fallback>");
+  QTest::newRow("only the first section of a name")
+      << QByteArray("[ntrip]\na=1\n[image]\n[ntrip]\nposx=2\n") << QByteArray("ntrip") << QByteArray("posx")
+      << QByteArray("<fallback>");
   QTest::newRow("missing key") << QByteArray("[ntrip]\nposx=1\n") << QByteArray("ntrip") << QByteArray("posy")
                                << QByteArray("<fallback>");
   QTest::newRow("missing section") << QByteArray("[ntrip]\nposx=1\n") << QByteArray("image") << QByteArray("boot")
                                    << QByteArray("<fallback>");
-  QTest::newRow("key before any section") << QByteArray("posx=1\n[ntrip]\n") << QByteArray("ntrip")
-                                          << QByteArray("posx") << QByteArray("<fallback>");
-  QTest::newRow("no line end at the end") << QByteArray("[ntrip]\r\nposx=1") << QByteArray("ntrip")
-                                          << QByteArray("posx") << QByteArray("1");
+  QTest::newRow("key before any section")
+      << QByteArray("posx=1\n[ntrip]\n") << QByteArray("ntrip") << QByteArray("posx") << QByteArray("<fallback>");
+  QTest::newRow("no line end at the end")
+      << QByteArray("[ntrip]\r\nposx=1") << QByteArray("ntrip") << QByteArray("posx") << QByteArray("1");
   QTest::newRow("lone CR line ends") << QByteArray("[ntrip]\rposx=1\rposy=2\r") << QByteArray("ntrip")
                                      << QByteArray("posy") << QByteArray("2");
-  QTest::newRow("line without equals sign") << QByteArray("[ntrip]\nposx\n") << QByteArray("ntrip")
-                                            << QByteArray("posx") << QByteArray("<fallback>");
+  QTest::newRow("line without equals sign")
+      << QByteArray("[ntrip]\nposx\n") << QByteArray("ntrip") << QByteArray("posx") << QByteArray("<fallback>");
   QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[ntrip]\nposx=1\n") << QByteArray("ntrip")
                                    << QByteArray("posx") << QByteArray("1");
   QTest::newRow("UTF-8 value") << QByteArray("[image]\nboot=/home/j\xC3\xB6rg/boot.img\n") << QByteArray("image")
@@ -153,47 +152,47 @@ void TestProfileFile::writeString_data() {
   QTest::addColumn<QList<Write>>("writes");
   QTest::addColumn<QByteArray>("after");
   QTest::newRow("first save into no file")
-      << QByteArray() << QList<Write>{{"ntrip", "path", "u:@h:2101/M:"}, {"ntrip", "hosthist0", ""}, {"image", "boot", "b.img"}}
+      << QByteArray()
+      << QList<Write>{{"ntrip", "path", "u:@h:2101/M:"}, {"ntrip", "hosthist0", ""}, {"image", "boot", "b.img"}}
       << QByteArray("[ntrip]\npath=u:@h:2101/M:\nhosthist0=\n[image]\nboot=b.img\n");
   QTest::newRow("update in place") << QByteArray("[ntrip]\r\nposx=1\r\nposy=2\r\n")
                                    << QList<Write>{{"ntrip", "posx", "3"}}
                                    << QByteArray("[ntrip]\r\nposx=3\r\nposy=2\r\n");
-  QTest::newRow("update keeps the file's spelling") << QByteArray("[NTRIP]\nPOSX=1\n")
-                                                    << QList<Write>{{"ntrip", "posx", "3"}}
-                                                    << QByteArray("[NTRIP]\nPOSX=3\n");
-  QTest::newRow("same value leaves the line as it is") << QByteArray("[ntrip]\n  posx = 1  \n")
-                                                       << QList<Write>{{"ntrip", "posx", "1"}}
-                                                       << QByteArray("[ntrip]\n  posx = 1  \n");
-  QTest::newRow("blanks around an updated key") << QByteArray("[ntrip]\n  posx = 1  \n")
-                                                << QList<Write>{{"ntrip", "posx", "2"}}
-                                                << QByteArray("[ntrip]\nposx=2\n");
-  QTest::newRow("only the first of two equal keys") << QByteArray("[ntrip]\nposx=1\nPOSX=2\n")
-                                                    << QList<Write>{{"ntrip", "posx", "3"}}
-                                                    << QByteArray("[ntrip]\nposx=3\nPOSX=2\n");
-  QTest::newRow("update to empty") << QByteArray("[ntrip]\nhosthist0=h\n")
-                                   << QList<Write>{{"ntrip", "hosthist0", ""}} << QByteArray("[ntrip]\nhosthist0=\n");
+  QTest::newRow("update keeps the file's spelling")
+      << QByteArray("[NTRIP]\nPOSX=1\n") << QList<Write>{{"ntrip", "posx", "3"}} << QByteArray("[NTRIP]\nPOSX=3\n");
+  QTest::newRow("same value leaves the line as it is")
+      << QByteArray("[ntrip]\n  posx = 1  \n") << QList<Write>{{"ntrip", "posx", "1"}}
+      << QByteArray("[ntrip]\n  posx = 1  \n");
+  QTest::newRow("blanks around an updated key")
+      << QByteArray("[ntrip]\n  posx = 1  \n") << QList<Write>{{"ntrip", "posx", "2"}}
+      << QByteArray("[ntrip]\nposx=2\n");
+  QTest::newRow("only the first of two equal keys")
+      << QByteArray("[ntrip]\nposx=1\nPOSX=2\n") << QList<Write>{{"ntrip", "posx", "3"}}
+      << QByteArray("[ntrip]\nposx=3\nPOSX=2\n");
+  QTest::newRow("update to empty") << QByteArray("[ntrip]\nhosthist0=h\n") << QList<Write>{{"ntrip", "hosthist0", ""}}
+                                   << QByteArray("[ntrip]\nhosthist0=\n");
   QTest::newRow("new key after the section's last key")
       << QByteArray("[ntrip]\nposx=1\n\n; image files\n[image]\nboot=b\n") << QList<Write>{{"ntrip", "posy", "2"}}
       << QByteArray("[ntrip]\nposx=1\nposy=2\n\n; image files\n[image]\nboot=b\n");
-  QTest::newRow("new key into a section without keys") << QByteArray("[ntrip]\n\n[image]\n")
-                                                       << QList<Write>{{"ntrip", "posx", "1"}}
-                                                       << QByteArray("[ntrip]\nposx=1\n\n[image]\n");
+  QTest::newRow("new key into a section without keys")
+      << QByteArray("[ntrip]\n\n[image]\n") << QList<Write>{{"ntrip", "posx", "1"}}
+      << QByteArray("[ntrip]\nposx=1\n\n[image]\n");
   QTest::newRow("new section at the end, CR LF file")
       << QByteArray("[ntrip]\r\nposx=1\r\n") << QList<Write>{{"application", "app1", "x.exe"}}
       << QByteArray("[ntrip]\r\nposx=1\r\n[application]\r\napp1=x.exe\r\n");
   QTest::newRow("new section after a last line without line end")
       << QByteArray("[ntrip]\r\nposx=1") << QList<Write>{{"image", "boot", "b"}}
       << QByteArray("[ntrip]\r\nposx=1\r\n[image]\r\nboot=b\r\n");
-  QTest::newRow("new key after a last line without line end") << QByteArray("[ntrip]\nposx=1")
-                                                              << QList<Write>{{"ntrip", "posy", "2"}}
-                                                              << QByteArray("[ntrip]\nposx=1\nposy=2\n");
+  QTest::newRow("new key after a last line without line end")
+      << QByteArray("[ntrip]\nposx=1") << QList<Write>{{"ntrip", "posy", "2"}}
+      << QByteArray("[ntrip]\nposx=1\nposy=2\n");
   QTest::newRow("unknown lines kept in place")
       << QByteArray("; by hand\n[ntrip]\nnote without equals\nposx=1\n[mine]\nk=v\n\n\n")
       << QList<Write>{{"ntrip", "posx", "2"}, {"mine", "k", "w"}, {"ntrip", "posz", "3"}}
       << QByteArray("; by hand\n[ntrip]\nnote without equals\nposx=2\nposz=3\n[mine]\nk=w\n\n\n");
-  QTest::newRow("each line keeps its own line end") << QByteArray("[ntrip]\r\nposx=1\nposy=2\r\n")
-                                                    << QList<Write>{{"ntrip", "posx", "3"}, {"ntrip", "posy", "4"}}
-                                                    << QByteArray("[ntrip]\r\nposx=3\nposy=4\r\n");
+  QTest::newRow("each line keeps its own line end")
+      << QByteArray("[ntrip]\r\nposx=1\nposy=2\r\n") << QList<Write>{{"ntrip", "posx", "3"}, {"ntrip", "posy", "4"}}
+      << QByteArray("[ntrip]\r\nposx=3\nposy=4\r\n");
   QTest::newRow("byte-order mark kept") << QByteArray("\xEF\xBB\xBF[ntrip]\nposx=1\n")
                                         << QList<Write>{{"ntrip", "posx", "2"}}
                                         << QByteArray("\xEF\xBB\xBF[ntrip]\nposx=2\n");
@@ -253,8 +252,8 @@ void TestProfileFile::saveReplacesTheFileWhole() {
   QVERIFY(saved.open(QIODevice::ReadOnly));
   QCOMPARE(saved.readAll(), QByteArray("[NTRIP]\r\n; kept\r\nPosX=2\r\n[other]\r\nk=v\r\n[image]\r\nboot=b.img\r\n"));
   // The permissions the user gave the file stay, and no temporary file is left behind.
-  QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
-                                    QFileDevice::WriteOther;
+  QFileDevice::Permissions others =
+      QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
   QCOMPARE(QFile::permissions(path) & others, QFileDevice::Permissions());
   QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("rovanta.ini")});
 }

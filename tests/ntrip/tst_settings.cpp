@@ -145,8 +145,10 @@ void TestSettings::listIndexes_data() {
   QTest::newRow("minus one: no item") << QByteArray("-1") << QString() << "" << QByteArray("-1");
   QTest::newRow("beyond the list: no item") << QByteArray("9") << QString() << "" << QByteArray("-1");
   QTest::newRow("not a number: default") << QByteArray("twenty") << QString() << "20" << QByteArray("1");
-  QTest::newRow("typed value is not kept") << QByteArray("1") << "15" << "20" << QByteArray("-1");
-  QTest::newRow("typed text equal to an item") << QByteArray("1") << "30" << "20" << QByteArray("-1");
+  QTest::newRow("typed value is not kept") << QByteArray("1") << "15"
+                                           << "20" << QByteArray("-1");
+  QTest::newRow("typed text equal to an item") << QByteArray("1") << "30"
+                                               << "20" << QByteArray("-1");
 }
 
 void TestSettings::listIndexes() {
@@ -190,10 +192,10 @@ void TestSettings::handEditedFile() {
   // Known keys are updated where they stand, in the file's spelling; the rest stays as it was.
   QByteArray saved = fileText(app.iniFile());
   QList<QByteArray> lines = saved.split('\n');
-  QCOMPARE(lines.mid(0, 12), (QList<QByteArray>{"; written by hand\r", "[Mine]\r", "colour=blue\r", "\r", "[NTRIP]\r",
-                                                "PATH=u:@h.example:2101/M:S\r", "note: check the antenna\r",
-                                                "HostHist0=h.example\r", "PosX = 1.25\r", "OutMode=3\r",
-                                                "hosthist1=\r", "hosthist2=\r"}));
+  QCOMPARE(lines.mid(0, 12),
+           (QList<QByteArray>{"; written by hand\r", "[Mine]\r", "colour=blue\r", "\r", "[NTRIP]\r",
+                              "PATH=u:@h.example:2101/M:S\r", "note: check the antenna\r", "HostHist0=h.example\r",
+                              "PosX = 1.25\r", "OutMode=3\r", "hosthist1=\r", "hosthist2=\r"}));
   QVERIFY(saved.contains("\r\n\r\n[Image]\r\nBoot=\"/srv/images/boot.img\r\nsystem=\r\nuser=\r\n[application]\r\n"));
   QCOMPARE(saved.count("[NTRIP]") + saved.count("[ntrip]"), 1);
   QCOMPARE(saved.count('\n'), saved.count("\r\n"));
