@@ -1,12 +1,12 @@
 #include "show_console.h"
 
+#include "chunk_text.h"
 #include "console_pane.h"
 #include "mainwindow.h"
 #include "platform/console_pipe.h"
 
 TShowConsole::TShowConsole(platform::NativeHandle stdoutRead, platform::NativeHandle stderrRead, TForm2 *form)
-    : pipes_{stdoutRead, stderrRead}, form_(form),
-      decoders_{QStringDecoder(QStringDecoder::System), QStringDecoder(QStringDecoder::System)} {
+    : pipes_{stdoutRead, stderrRead}, form_(form) {
   startTime_.start();
   // Queued: ShowOutput runs on the user-interface thread, which owns this object.
   connect(this, &TShowConsole::chunkRead, this, &TShowConsole::ShowOutput, Qt::QueuedConnection);
@@ -56,11 +56,7 @@ void TShowConsole::ShowOutput(int pipeIndex) {
   double seconds = double(startTime_.elapsed()) / 1000.0;
   QString entry = QString::asprintf("Serial: %d, time elapse:%9.3f", Serial, seconds);
   entry += QLatin1String(platform::kLineEnd.data(), platform::kLineEnd.size());
-  // Stateful decoding: a character split between two chunks comes out whole with the second.
-  QString text = decoders_[pipeIndex].decode(QByteArrayView(Output.data(), qsizetype(Output.size())));
-  // A zero byte would end the text in most places; show it as a visible mark instead.
-  text.replace(QChar(0), QChar(0x2400));
-  entry += text;
+  entry += decodeChunk(decoders_[pipeIndex], QByteArrayView(Output.data(), qsizetype(Output.size())));
   form_->CommandText->appendEntry(entry);
   form_->CheckDeviceWords(Output, UnknownCount);
   {

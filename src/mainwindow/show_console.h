@@ -3,10 +3,10 @@
 // ShowOutput shows it under a numbered, time-stamped header and looks for the device words.
 #pragma once
 
+#include "platform/codepage.h"
 #include "platform/native_handle.h"
 
 #include <QElapsedTimer>
-#include <QStringDecoder>
 #include <QThread>
 
 #include <condition_variable>
@@ -45,7 +45,7 @@ private:
   platform::NativeHandle pipes_[2];
   TForm2 *form_;
   QElapsedTimer startTime_;
-  QStringDecoder decoders_[2];
+  platform::StreamDecoder decoders_[2];
   std::string Output; // the chunk read last
 
   std::mutex mutex_;

@@ -15,4 +15,21 @@ std::u16string ansiToWide(std::string_view text);
 // becomes the code page's default character ('?'), never a look-alike. No length limit.
 std::string wideToAnsi(std::u16string_view text);
 
+// Decodes console output that arrives in pieces: the first bytes of a character cut off at the end
+// of one piece are kept until the rest arrives, so the text equals that of the whole output
+// decoded at once, however it was cut.
+class StreamDecoder {
+public:
+  std::u16string decode(std::string_view bytes);
+
+private:
+  std::string held_;
+};
+
+// How many bytes at the end of `bytes` may begin a character whose remaining bytes have not
+// arrived yet (a UTF-8 sequence, or a double-byte lead byte in an East Asian code page).
+std::size_t incompleteTail(std::string_view bytes);
+// The same for UTF-8: a sequence is held back only while what has arrived of it is valid.
+std::size_t utf8IncompleteTail(std::string_view bytes);
+
 } // namespace platform

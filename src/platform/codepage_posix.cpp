@@ -14,7 +14,7 @@ char32_t decodeOne(std::string_view s, std::size_t &i) {
     ++i;
     return b0;
   }
-  int length = b0 >= 0xF0 && b0 <= 0xF4 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 && b0 < 0xE0 ? 2 : 0;
+  int length = b0 >= 0xF0 && b0 <= 0xF4 ? 4 : b0 >= 0xE0 && b0 <= 0xEF ? 3 : b0 >= 0xC2 && b0 <= 0xDF ? 2 : 0;
   if (length == 0 || i + length > s.size()) {
     ++i;
     return kReplacement;
@@ -56,6 +56,8 @@ void appendUtf8(std::string &out, char32_t c) {
 }
 
 } // namespace
+
+std::size_t incompleteTail(std::string_view bytes) { return utf8IncompleteTail(bytes); }
 
 std::u16string ansiToWide(std::string_view text) {
   std::u16string out;

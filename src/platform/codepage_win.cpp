@@ -12,6 +12,16 @@ int countOf(std::size_t size) { return size > INT_MAX ? INT_MAX : static_cast<in
 
 } // namespace
 
+std::size_t incompleteTail(std::string_view bytes) {
+  if (::GetACP() == CP_UTF8)
+    return utf8IncompleteTail(bytes);
+  // In a double-byte code page a trail byte can look like a lead byte, so walk from the start.
+  std::size_t i = 0;
+  while (i < bytes.size())
+    i += ::IsDBCSLeadByte(static_cast<BYTE>(bytes[i])) ? 2 : 1;
+  return i > bytes.size() ? 1 : 0;
+}
+
 std::u16string ansiToWide(std::string_view text) {
   int length = countOf(text.size());
   if (length == 0)
