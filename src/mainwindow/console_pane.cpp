@@ -117,13 +117,19 @@ QStringView ConsolePane::lineText(qsizetype line) const {
   return QStringView(page).mid(start.offset, end - start.offset);
 }
 
-QString ConsolePane::wholeText() const {
+QString ConsolePane::wholeText(qsizetype fromShown) const {
+  fromShown = std::clamp<qsizetype>(fromShown, 0, shownLength_);
   QString text;
-  text.reserve(shownLength_ + qsizetype(differences_.size()));
+  text.reserve(shownLength_ - fromShown + qsizetype(differences_.size()));
+  auto difference = std::lower_bound(differences_.begin(), differences_.end(), fromShown,
+                                     [](Difference const &d, qsizetype at) { return d.position < at; });
   qsizetype pageStart = 0;
-  auto difference = differences_.begin();
   for (QString const &page : pages_) {
-    qsizetype from = 0;
+    if (pageStart + page.size() <= fromShown) {
+      pageStart += page.size();
+      continue;
+    }
+    qsizetype from = std::max<qsizetype>(0, fromShown - pageStart);
     for (; difference != differences_.end() && difference->position < pageStart + page.size(); ++difference) {
       qsizetype at = difference->position - pageStart;
       text += QStringView(page).mid(from, at - from);

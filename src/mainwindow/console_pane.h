@@ -21,8 +21,9 @@ public:
   // Adds `entry` and a line break after it, like adding one item to a list of lines.
   void appendEntry(QString const &entry);
   void clearAll();
-  // Everything appended since the last clear, each entry followed by the platform's line end.
-  QString wholeText() const;
+  // Everything appended since the last clear, each entry followed by the platform's line end;
+  // from the `fromShown`-th character of what the view shows on, when given.
+  QString wholeText(qsizetype fromShown = 0) const;
   // Writes wholeText() in the system code page, replacing the file. Returns the reason of a
   // failure, empty on success.
   QString saveToFile(QString const &fileName) const;

@@ -58,6 +58,9 @@ void TestConsolePane::linesAreShownWithPlainBreaks() {
   pane.appendEntry(QStringLiteral("Serial: 1\r\nok\rdone"));
   QCOMPARE(shownLines(pane), (QStringList{"Serial: 1", "ok", "done", ""}));
   QCOMPARE(pane.shownLength(), QStringLiteral("Serial: 1\nok\ndone\n").size());
+  // Given a place in what is shown, the text from there on comes back as appended.
+  QCOMPARE(pane.wholeText(10), QStringLiteral("ok\rdone\n"));
+  QCOMPARE(pane.wholeText(9), QStringLiteral("\r\nok\rdone\n"));
 }
 
 void TestConsolePane::longLineIsBrokenForDisplayOnly() {

@@ -78,7 +78,20 @@ void AppFixture::type(QString const &line) {
 QString AppFixture::pane() const { return Form2->CommandText->wholeText(); }
 
 bool AppFixture::waitForPane(QString const &text, int ms) const {
-  return QTest::qWaitFor([&] { return pane().contains(text); }, ms);
+  // Only the text shown since the last look (and a little before, for a match across the two)
+  // is searched, so that waiting on a flood does not copy the whole pane again and again.
+  qsizetype from = 0;
+  return QTest::qWaitFor(
+      [&] {
+        ConsolePane const *pane = Form2->CommandText;
+        qsizetype shown = pane->shownLength();
+        if (shown < from)
+          from = 0; // cleared
+        bool found = pane->wholeText(std::max<qsizetype>(0, from - 2 * text.size() - 2)).contains(text);
+        from = shown;
+        return found;
+      },
+      ms);
 }
 
 bool AppFixture::sync(int ms) {

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the program and its tests with AddressSanitizer and UndefinedBehaviorSanitizer, and again
+# with ThreadSanitizer, and runs the whole suite under each (within a session bus with a Secret
+# Service, like scripts/test.sh). Exits non-zero on the first finding.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+run_suite() { # build-folder sanitizers
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVANTA_SANITIZE="$2" >/dev/null
+  cmake --build "$1" -j2
+  dbus-run-session -- scripts/with-keyring.sh \
+    ctest --test-dir "$1" --output-on-failure -j2 --timeout 600
+}
+
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+run_suite build-asan "address;undefined"
+
+# The program forks to start the interpreter and outside programs, which exec at once.
+export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1:die_after_fork=0"
+run_suite build-tsan "thread"
