@@ -2,6 +2,8 @@
 
 #include "flash_sequence.h"
 
+#include "mainwindow/ansi_text.h"
+#include "mainwindow/form_font.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/messages.h"
 #include "mainwindow/writing_event.h"
@@ -22,10 +24,6 @@
 TFlashDialog *FlashDialog = nullptr;
 
 namespace {
-
-std::string toAnsi(QString const &text) { return platform::wideToAnsi(text.toStdU16String()); }
-
-QString fromAnsi(std::string_view text) { return QString::fromStdU16String(platform::ansiToWide(text)); }
 
 QByteArray toolLine(std::string_view tool, char const *tail) {
   return QByteArray(tool.data(), qsizetype(tool.size())) + tail;
@@ -79,6 +77,7 @@ TFlashDialog::TFlashDialog(QWidget *parent) : QDialog(parent) {
 
 void TFlashDialog::buildForm() {
   setWindowTitle(QStringLiteral("Flash Dialog"));
+  setFont(formFont());
   setFixedSize(501, 180);
   auto button = [this](char const *caption, QRect const &place) {
     auto *made = new QPushButton(QString::fromLatin1(caption), this);
@@ -110,6 +109,13 @@ void TFlashDialog::buildForm() {
   Button3 = button("...", {471, 76, 19, 25});
   Edit3 = edit({113, 78, 352, 21});
   CheckBox3 = check("User Partition", {8, 80, 99, 17});
+  // A caption wider in the substituted font than in Tahoma pushes its edit to the right.
+  for (auto [box, path] : {std::pair{CheckBox1, Edit1}, {CheckBox2, Edit2}, {CheckBox3, Edit3}}) {
+    box->resize(std::max(box->width(), box->sizeHint().width()), box->height());
+    int overlap = box->geometry().right() + 4 - path->x();
+    if (overlap > 0)
+      path->setGeometry(path->geometry().adjusted(overlap, 0, 0, 0));
+  }
   QWidget *order[] = {OKBtn,     CancelBtn, Button4, CheckBox1, Edit1, Button1,
                       CheckBox2, Edit2,     Button2, Button3,   Edit3, CheckBox3};
   for (std::size_t i = 1; i < std::size(order); ++i)

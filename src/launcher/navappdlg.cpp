@@ -1,5 +1,7 @@
 #include "navappdlg.h"
 
+#include "mainwindow/ansi_text.h"
+#include "mainwindow/form_font.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/codepage.h"
 #include "platform/process_start.h"
@@ -11,14 +13,6 @@
 
 TNavAppDialog *NavAppDialog = nullptr;
 
-namespace {
-
-std::string toAnsi(QString const &text) { return platform::wideToAnsi(text.toStdU16String()); }
-
-QString fromAnsi(std::string_view text) { return QString::fromStdU16String(platform::ansiToWide(text)); }
-
-} // namespace
-
 TNavAppDialog::TNavAppDialog(QWidget *parent) : QDialog(parent) {
   buildForm();
   FormCreate();
@@ -26,6 +20,7 @@ TNavAppDialog::TNavAppDialog(QWidget *parent) : QDialog(parent) {
 
 void TNavAppDialog::buildForm() {
   setWindowTitle(QStringLiteral("Application Dialog"));
+  setFont(formFont());
   setFixedSize(492, 179);
   auto button = [this](char const *caption, QRect const &place) {
     auto *made = new QPushButton(QString::fromLatin1(caption), this);
@@ -36,7 +31,8 @@ void TNavAppDialog::buildForm() {
     auto *edit = new QLineEdit(this);
     edit->setGeometry(80, top, 281, 21);
     auto *caption = new QLabel(QString::fromLatin1(label), this);
-    caption->setGeometry(80 - 61 - 3, top + 4, 61, 13);
+    caption->adjustSize();
+    caption->move(80 - 3 - std::max(61, caption->width()), top + 4);
     caption->setBuddy(edit);
     return edit;
   };

@@ -1,6 +1,7 @@
 #include "console_pane.h"
 
-#include "platform/codepage.h"
+#include "ansi_text.h"
+
 #include "platform/console_pipe.h"
 
 #include <QApplication>
@@ -146,7 +147,7 @@ QString ConsolePane::wholeText(qsizetype fromShown) const {
 }
 
 QString ConsolePane::saveToFile(QString const &fileName) const {
-  std::string bytes = platform::wideToAnsi(wholeText().toStdU16String());
+  std::string bytes = toAnsi(wholeText());
   QFile file(fileName);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
     return file.errorString();

@@ -1,9 +1,11 @@
 #include "mainwindow.h"
 
+#include "ansi_text.h"
 #include "command_entry.h"
 #include "console_pane.h"
 #include "console_writer.h"
 #include "file_dialogs.h"
+#include "form_font.h"
 #include "messages.h"
 #include "show_console.h"
 #include "writing_event.h"
@@ -50,9 +52,7 @@ TForm2::~TForm2() { FormDestroy(); }
 
 void TForm2::buildForm() {
   resize(784, 541);
-  QFont tahoma(QStringLiteral("Tahoma"));
-  tahoma.setPixelSize(11);
-  setFont(tahoma);
+  setFont(formFont());
 
   auto *central = new QWidget(this);
   auto *layout = new QVBoxLayout(central);
@@ -67,7 +67,7 @@ void TForm2::buildForm() {
   connect(CommandRun->lineEdit(), &QLineEdit::returnPressed, this, &TForm2::Button1Click);
   CommandText = new ConsolePane(central);
   CommandText->setObjectName(QStringLiteral("CommandText"));
-  CommandText->setFont(tahoma);
+  CommandText->setFont(formFont());
   CommandText->setContextMenuPolicy(Qt::CustomContextMenu);
   layout->addWidget(CommandRun);
   layout->addWidget(CommandText);
@@ -182,7 +182,7 @@ void TForm2::Exit1Click() {
 void TForm2::Button1Click() { submit(CommandRun->currentText()); }
 
 int TForm2::SendCommand(QByteArray const &line) {
-  QString text = QString::fromStdU16String(platform::ansiToWide(std::string_view(line.data(), line.size())));
+  QString text = fromAnsi(std::string_view(line.data(), std::size_t(line.size())));
   CommandRun->setEditText(text);
   return submit(text);
 }
@@ -209,7 +209,7 @@ int TForm2::submit(QString const &text) {
     break;
   }
   if (writer_)
-    writer_->post(platform::wideToAnsi(sent.toStdU16String()));
+    writer_->post(toAnsi(sent));
   // The history finds a line whatever its letter case, and keeps it where it stands.
   int place = CommandRun->findText(text, Qt::MatchFixedString);
   if (place < 0) {

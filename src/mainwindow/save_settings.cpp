@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "ansi_text.h"
+
 #include "flash/flashdlg.h"
 #include "launcher/navappdlg.h"
 #include "messages.h"
@@ -12,12 +14,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-
-namespace {
-
-std::string toAnsi(QString const &text) { return platform::wideToAnsi(text.toStdU16String()); }
-
-} // namespace
 
 // Writes every key, in a fixed order, whether or not it changed: the first save creates the file
 // with its sections and keys in that order, later saves update each key where it stands. The file

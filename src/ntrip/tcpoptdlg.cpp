@@ -1,5 +1,7 @@
 #include "tcpoptdlg.h"
 
+#include "mainwindow/ansi_text.h"
+#include "mainwindow/form_font.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/messages.h"
 #include "ntrip/browser_handoff.h"
@@ -25,10 +27,6 @@ TTcpOptDialog *TcpOptDialog = nullptr;
 
 namespace {
 
-// Settings values, script values and the browser's reply are 8-bit text in the system code page.
-std::string toAnsi(QString const &text) { return platform::wideToAnsi(text.toStdU16String()); }
-QString fromAnsi(std::string_view text) { return QString::fromStdU16String(platform::ansiToWide(text)); }
-
 std::array<char const *, 8> const kTitles = {
     "TCP Server Options ",         "TCP Client Options",          "NTRIP Server Options", "NTRIP Client Options",
     "NTRIP Caster Client Options", "NTRIP Caster Server Options", "UDP Server Options",   "UDP Client Options"};
@@ -49,18 +47,18 @@ void TTcpOptDialog::buildForm() {
   setWindowTitle(QStringLiteral("TCP Options"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPixelSize(11);
-  setFont(font);
+  setFont(formFont());
   setAutoFillBackground(true);
   QPalette white = palette();
   white.setColor(QPalette::Window, Qt::white);
   setPalette(white);
   setFixedSize(318, 221);
 
-  auto label = [this](char const *text, int left, int top, int width) {
+  // Labels take the width of their caption, whatever font the system substitutes for Tahoma.
+  auto label = [this](char const *text, int left, int top) {
     auto *l = new QLabel(QString::fromLatin1(text), this);
-    l->setGeometry(left, top, width, 13);
+    l->move(left, top);
+    l->adjustSize();
     return l;
   };
   auto edit = [this](char const *text, int left, int top, int width) {
@@ -84,20 +82,20 @@ void TTcpOptDialog::buildForm() {
     return b;
   };
 
-  LabelAddr = label("TCP Server Address", 8, 4, 96);
-  LabelPort = label("Port", 212, 4, 20);
+  LabelAddr = label("TCP Server Address", 8, 4);
+  LabelPort = label("Port", 212, 4);
   Addr = combo({}, 6, 18, 203);
   Port = edit("2101", 210, 18, 101);
-  LabelMntPnt = label("Mountpoint", 8, 42, 54);
-  LabelUser = label("User-ID", 110, 42, 37);
-  LabelPasswd = label("Password", 212, 42, 46);
+  LabelMntPnt = label("Mountpoint", 8, 42);
+  LabelUser = label("User-ID", 110, 42);
+  LabelPasswd = label("Password", 212, 42);
   MntPnt = combo({}, 6, 56, 101);
   User = edit("", 107, 56, 101);
   Passwd = edit("", 209, 56, 101);
   Passwd->setEchoMode(QLineEdit::Password);
-  LabelStr = label("GXGGA", 8, 80, 34);
-  Label1 = label("FS Interval", 208, 80, 53);
-  Label2 = label("Fixrate", 267, 80, 34);
+  LabelStr = label("GXGGA", 8, 80);
+  Label1 = label("FS Interval", 208, 80);
+  Label2 = label("Fixrate", 267, 80);
   Str = edit("", 6, 96, 203);
   OutMode = combo({"http", "rtsp", "ntrip1", "udp"}, 8, 94, 201);
   FailStart = combo({"10", "20", "30", "60", "90", "120", "180", "240", "300"}, 213, 94, 48);
@@ -177,6 +175,7 @@ void TTcpOptDialog::FormShow() {
   ntrip::CasterPathParts parts = ntrip::SplitCasterPath(CasterPath);
 
   LabelAddr->setText(in(2, 5) ? QStringLiteral("NTRIP Caster Host") : QStringLiteral("Server Address"));
+  LabelAddr->adjustSize();
   Addr->setEnabled(in(1, 3) || mode == 7);
   LabelAddr->setEnabled(Addr->isEnabled());
   Addr->setEditText(fromAnsi(parts.address));
@@ -201,11 +200,13 @@ void TTcpOptDialog::FormShow() {
 
   if (mode == 3) {
     LabelStr->setText(QStringLiteral("NMEA to Caster"));
+    LabelStr->adjustSize();
     setFixedHeight(RefPosTypeP->y() - 4);
     Fixrate->setVisible(true);
     Label2->setVisible(true);
   } else if (mode == 2) {
     LabelStr->setText(QStringLiteral("Output Mode"));
+    LabelStr->adjustSize();
     setFixedHeight(RefPos1->y() + RefPos1->height() + 6);
     Fixrate->setVisible(false);
     Label2->setVisible(false);

@@ -5,10 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char **environ;
+
 namespace {
+
+// The device's kind of shell when it is installed, the system's otherwise.
+char const *const kShell = access("/bin/busybox", X_OK) == 0 ? "/bin/busybox" : "/bin/sh";
 
 // What `sh -c "printf %s '<quoted>'"` prints.
 std::string throughShell(std::string const &quoted) {
@@ -16,14 +22,17 @@ std::string throughShell(std::string const &quoted) {
   int out[2];
   if (pipe(out) != 0)
     std::abort();
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
-    execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char *>(nullptr));
-    _exit(127);
-  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  char const *argv[] = {kShell, "sh", "-c", script.c_str(), nullptr};
+  char const **args = std::string_view(kShell).ends_with("busybox") ? argv : argv + 1;
+  pid_t pid = 0;
+  // posix_spawn rather than fork: the fuzzer's address space is large.
+  if (posix_spawn(&pid, kShell, &actions, nullptr, const_cast<char **>(args), environ) != 0)
+    std::abort();
+  posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   std::string printed;
   char buffer[4096];

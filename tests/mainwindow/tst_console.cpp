@@ -37,6 +37,7 @@ private slots:
   void longLineIsWrittenWhole();
   void zeroByteDoesNotHideTheRest();
   void characterSplitBetweenChunksShowsWhole();
+  void byteOrderMarkIsText();
   void dumpSavesThePaneWhole();
   void dumpFailureIsReported();
   void contextMenuOffersOnlyDump();
@@ -223,6 +224,14 @@ void TestConsole::characterSplitBetweenChunksShowsWhole() {
   QVERIFY2(app.pane().contains(QStringLiteral("caf\nSerial: 2,")), qPrintable(app.pane()));
   QVERIFY2(app.pane().contains(QString::fromUtf8("\n\xC3\xA9!\n")), qPrintable(app.pane()));
   QVERIFY(!app.pane().contains(QChar(0xFFFD)));
+}
+
+void TestConsole::byteOrderMarkIsText() {
+  AppFixture app;
+  // U+FEFF at the start of a chunk is output like any other character.
+  app.type(QStringLiteral("printf '\\357\\273\\277marked\\n'"));
+  QVERIFY(app.waitForPane(QStringLiteral("marked\n")));
+  QVERIFY2(app.pane().contains(QChar(0xFEFF) + QStringLiteral("marked")), qPrintable(app.pane()));
 }
 
 void TestConsole::dumpSavesThePaneWhole() {
