@@ -1,6 +1,7 @@
 #include "start_script.h"
 
-#include <charconv>
+#include "platform/integer_text.h"
+
 #include <limits>
 
 namespace ntrip {
@@ -96,30 +97,10 @@ std::optional<int> scriptInteger(std::string_view text) {
     text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
     text.remove_suffix(1);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  int base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    base = 16;
-    text.remove_prefix(2);
-  } else if (!text.empty() && text.front() == '$') {
-    base = 16;
-    text.remove_prefix(1);
-  }
-  // from_chars takes no sign or prefix of its own here: both were taken above.
-  if (text.empty() || text.front() == '-' || text.front() == '+')
+  std::optional<long> value = platform::parseInteger(text);
+  if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
     return std::nullopt;
-  long long magnitude = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
-  if (error != std::errc() || end != text.data() + text.size())
-    return std::nullopt;
-  long long value = negative ? -magnitude : magnitude;
-  if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-    return std::nullopt;
-  return static_cast<int>(value);
+  return static_cast<int>(*value);
 }
 
 } // namespace ntrip
