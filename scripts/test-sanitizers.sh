@@ -6,18 +6,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-run_suite() { # build-folder sanitizers
+run_suite() { # build-folder sanitizers slowdown
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVANTA_SANITIZE="$2" >/dev/null
   cmake --build "$1" -j2
-  dbus-run-session -- scripts/with-keyring.sh \
-    ctest --test-dir "$1" --output-on-failure -j2 --timeout 600
+  # The instrumented programs run several times slower: the tests' waits grow to match.
+  ROVANTA_TEST_SLOWDOWN=$3 dbus-run-session -- scripts/with-keyring.sh \
+    ctest --test-dir "$1" --output-on-failure -j2 --timeout $((300 * $3))
 }
 
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
-run_suite build-asan "address;undefined"
+run_suite build-asan "address;undefined" 3
 
 # The program forks to start the interpreter and outside programs, which exec at once.
 export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1:die_after_fork=0"
-run_suite build-tsan "thread"
+run_suite build-tsan "thread" 10

@@ -144,7 +144,7 @@ void TestLauncher::execPassesItsOwnLine() {
     program(i).edit->setText(
         recorderLine(folder, QStringLiteral("program-%1 'two words' \"double quoted\" back\\ slash").arg(i)));
   QTest::mouseClick(program(index).exec, Qt::LeftButton);
-  QVERIFY(QTest::qWaitFor([&] { return !records(folder).isEmpty(); }, 5000));
+  QVERIFY(QTest::qWaitFor([&] { return !records(folder).isEmpty(); }, 5000 * testSlowdown()));
   QTest::qWait(200);
   QList<QStringList> started = records(folder);
   QCOMPARE(started.size(), 1);
@@ -160,7 +160,7 @@ void TestLauncher::twoStartsAreTwoProcesses() {
   NavAppDialog->LabeledEdit1->setText(recorderLine(folder, QStringLiteral("again")));
   QTest::mouseClick(NavAppDialog->Button2, Qt::LeftButton);
   QTest::mouseClick(NavAppDialog->Button2, Qt::LeftButton);
-  QVERIFY(QTest::qWaitFor([&] { return records(folder).size() == 2; }, 5000));
+  QVERIFY(QTest::qWaitFor([&] { return records(folder).size() == 2; }, 5000 * testSlowdown()));
   QList<QStringList> started = records(folder);
   QVERIFY(started[0][0] != started[1][0]);
   QCOMPARE(started[0].mid(1), QStringList{"again"});

@@ -26,7 +26,7 @@ QByteArray received(AppFixture const &app, QByteArray const &expectedEnd) {
         bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         return bytes.endsWith(expectedEnd);
       },
-      3000);
+      3000 * testSlowdown());
   return bytes;
 }
 

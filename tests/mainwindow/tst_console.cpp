@@ -179,7 +179,7 @@ void TestConsole::closingEndsTheInterpreter() {
         QFile status(proc + QStringLiteral("/status"));
         return !status.open(QIODevice::ReadOnly) || status.readAll().contains("State:\tZ");
       },
-      5000));
+      5000 * testSlowdown()));
 }
 
 void TestConsole::writeToEndedInterpreterShowsOneBoxPerCommand() {
@@ -189,7 +189,7 @@ void TestConsole::writeToEndedInterpreterShowsOneBoxPerCommand() {
   QTest::qWait(300);
   app.type(QStringLiteral("echo one"));
   app.type(QStringLiteral("echo two"));
-  QVERIFY(QTest::qWaitFor([&] { return app.boxes.size() >= 2; }, 5000));
+  QVERIFY(QTest::qWaitFor([&] { return app.boxes.size() >= 2; }, 5000 * testSlowdown()));
   QTest::qWait(200);
   QCOMPARE(app.boxes.size(), 2);
   for (messages::Box const &box : app.boxes) {

@@ -72,7 +72,7 @@ private slots:
 
 void TestConsoleFaults::streamArrivesWhole() {
   AppFixture app;
-  QByteArray text = mixedText(4'000'000);
+  QByteArray text = mixedText(4'000'000 / testSlowdown());
   QFile file(app.path(QStringLiteral("stream.txt")));
   QVERIFY(file.open(QIODevice::WriteOnly));
   file.write(text);
@@ -100,7 +100,7 @@ void TestConsoleFaults::interpreterKilledMidStream() {
   QVERIFY(::kill(pidFile.readAll().trimmed().toInt(), SIGKILL) == 0);
   QTest::qWait(300);
   app.type(QStringLiteral("echo after"));
-  QVERIFY(QTest::qWaitFor([&] { return !app.boxes.isEmpty(); }, 5000));
+  QVERIFY(QTest::qWaitFor([&] { return !app.boxes.isEmpty(); }, 5000 * testSlowdown()));
   QVERIFY2(app.boxes.first().text.startsWith(QStringLiteral("WriteFile failed with error")),
            qPrintable(app.boxes.first().text));
   // What was read before the kill is all there, in order.

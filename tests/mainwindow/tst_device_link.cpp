@@ -208,7 +208,7 @@ void TestDeviceLink::realAdbWithoutDevice() {
   QByteArray port = QByteArray::number(20000 + QCoreApplication::applicationPid() % 20000);
   Form2->SendCommand("export ANDROID_ADB_SERVER_PORT=" + port);
   Form2->Connect1->trigger();
-  QVERIFY(QTest::qWaitFor([&] { return boxesSaying(app, kFailBox) > 0; }, 30000));
+  QVERIFY(QTest::qWaitFor([&] { return boxesSaying(app, kFailBox) > 0; }, 30000 * testSlowdown()));
   QVERIFY(app.sync(30000));
   QTest::qWait(300);
   QCOMPARE(boxesSaying(app, kFailBox), 1);

@@ -84,7 +84,7 @@ QByteArray fileText(QString const &path) {
 }
 
 bool waitForBrowsers() {
-  return QTest::qWaitFor([] { return TcpOptDialog->findChildren<QProcess *>().isEmpty(); }, 10000);
+  return QTest::qWaitFor([] { return TcpOptDialog->findChildren<QProcess *>().isEmpty(); }, 10000 * testSlowdown());
 }
 
 } // namespace

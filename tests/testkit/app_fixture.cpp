@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+int testSlowdown() { return std::max(1, qEnvironmentVariableIntValue("ROVANTA_TEST_SLOWDOWN")); }
+
 AppFixture::AppFixture() : AppFixture(Options{}) {}
 
 AppFixture::AppFixture(Options options) : options_(std::move(options)) {
@@ -91,7 +93,7 @@ bool AppFixture::waitForPane(QString const &text, int ms) const {
         from = shown;
         return found;
       },
-      ms);
+      ms * testSlowdown());
 }
 
 bool AppFixture::sync(int ms) {

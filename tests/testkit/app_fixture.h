@@ -14,6 +14,10 @@
 
 #include <deque>
 
+// How many times slower than a plain build the tests run here: the sanitizer builds set
+// ROVANTA_TEST_SLOWDOWN, and waits grow and the largest streams shrink by that factor.
+int testSlowdown();
+
 class AppFixture {
 public:
   struct Options {
