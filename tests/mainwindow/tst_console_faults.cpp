@@ -5,6 +5,7 @@
 #include "mainwindow/console_pane.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/show_console.h"
+#include "platform/console_pipe.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -72,7 +73,8 @@ private slots:
 
 void TestConsoleFaults::streamArrivesWhole() {
   AppFixture app;
-  QByteArray text = mixedText(4'000'000 / testSlowdown());
+  // Larger than the pipe holds, so that the text arrives in several chunks.
+  QByteArray text = mixedText(std::max<qsizetype>(4'000'000 / testSlowdown(), 3 * platform::kPipeSize / 2));
   QFile file(app.path(QStringLiteral("stream.txt")));
   QVERIFY(file.open(QIODevice::WriteOnly));
   file.write(text);
@@ -115,7 +117,7 @@ void TestConsoleFaults::interpreterThatStopsReading() {
   AppFixture app;
   app.type(QStringLiteral("sleep 3; echo awake"));
   // More than the pipe holds: the writer thread has to wait for the interpreter.
-  QByteArray filler(5000, 'x');
+  QByteArray filler(50000, 'x');
   int const lines = 2 * int(platform::kPipeSize / filler.size()) + 10;
   for (int i = 0; i < lines; ++i)
     Form2->SendCommand("echo " + QByteArray::number(i) + "-" + filler);
