@@ -6,12 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-run_suite() { # build-folder sanitizers slowdown
+run_suite() { # build-folder sanitizers slowdown [ctest arguments]
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVANTA_SANITIZE="$2" >/dev/null
   cmake --build "$1" -j2
   # The instrumented programs run several times slower: the tests' waits grow to match.
   ROVANTA_TEST_SLOWDOWN=$3 dbus-run-session -- scripts/with-keyring.sh \
-    ctest --test-dir "$1" --output-on-failure -j2 --timeout $((300 * $3))
+    ctest --test-dir "$1" --output-on-failure -j2 --timeout $((300 * $3)) "${@:4}"
 }
 
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -21,4 +21,6 @@ run_suite build-asan "address;undefined" 3
 
 # The program forks to start the interpreter and outside programs, which exec at once.
 export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1:die_after_fork=0"
-run_suite build-tsan "thread" 10
+# The console's flood tests take over half an hour under ThreadSanitizer; the console's threads
+# are exercised here by the other console tests, and the floods run under the first build.
+run_suite build-tsan "thread" 10 -E tst_console_faults

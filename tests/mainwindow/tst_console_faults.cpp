@@ -46,11 +46,13 @@ QString chunksOf(QString const &pane) {
   qsizetype at = 0;
   int serial = 1;
   while (at < pane.size()) {
-    QRegularExpressionMatch match = header.match(pane, at, QRegularExpression::NormalMatch,
+    // Matched on the header's own line only: matching at an offset of the whole pane would
+    // cost a scan of the pane for every chunk.
+    QRegularExpressionMatch match = header.match(pane.mid(at, 64), 0, QRegularExpression::NormalMatch,
                                                  QRegularExpression::AnchorAtOffsetMatchOption);
     if (!match.hasMatch() || match.captured(1).toInt() != serial)
       return QStringLiteral("<no header %1 at %2>").arg(serial).arg(at);
-    qsizetype start = match.capturedEnd();
+    qsizetype start = at + match.capturedEnd();
     qsizetype next = pane.indexOf(QStringLiteral("\nSerial: %1, time elapse:").arg(++serial), start);
     qsizetype end = next < 0 ? pane.size() - 1 : next; // the entry's own line end is not output
     chunks += QStringView(pane).mid(start, end - start);
@@ -95,8 +97,9 @@ void TestConsoleFaults::streamArrivesWhole() {
 void TestConsoleFaults::interpreterKilledMidStream() {
   AppFixture app;
   // Numbered lines at a steady pace, so the stream is surely running when the kill comes.
-  app.type(QStringLiteral("echo $$ > shell.pid; i=0; while [ $i -lt 100000 ]; do echo line-$i; i=$((i+1)); done"));
-  QVERIFY(app.waitForPane(QStringLiteral("line-2000\n"), 20000));
+  int const lines = 100000 / testSlowdown();
+  app.type(QStringLiteral("echo $$ > shell.pid; i=0; while [ $i -lt %1 ]; do echo line-$i; i=$((i+1)); done").arg(lines));
+  QVERIFY(app.waitForPane(QStringLiteral("line-%1\n").arg(lines / 50), 20000));
   QFile pidFile(app.path(QStringLiteral("shell.pid")));
   QVERIFY(pidFile.open(QIODevice::ReadOnly));
   QVERIFY(::kill(pidFile.readAll().trimmed().toInt(), SIGKILL) == 0);
@@ -107,17 +110,17 @@ void TestConsoleFaults::interpreterKilledMidStream() {
            qPrintable(app.boxes.first().text));
   // What was read before the kill is all there, in order.
   QString chunks = chunksOf(app.pane());
-  QStringList lines = chunks.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  QVERIFY(lines.size() > 2000);
-  for (int i = 0; i < lines.size() - 1; ++i)
-    QCOMPARE(lines[i], QStringLiteral("line-%1").arg(i));
+  QStringList shown = chunks.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  QVERIFY(shown.size() > lines / 50);
+  for (int i = 0; i < shown.size() - 1; ++i)
+    QCOMPARE(shown[i], QStringLiteral("line-%1").arg(i));
 }
 
 void TestConsoleFaults::interpreterThatStopsReading() {
   AppFixture app;
   app.type(QStringLiteral("sleep 3; echo awake"));
   // More than the pipe holds: the writer thread has to wait for the interpreter.
-  QByteArray filler(50000, 'x');
+  QByteArray filler(5000, 'x');
   int const lines = 2 * int(platform::kPipeSize / filler.size()) + 10;
   for (int i = 0; i < lines; ++i)
     Form2->SendCommand("echo " + QByteArray::number(i) + "-" + filler);
