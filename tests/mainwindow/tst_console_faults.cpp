@@ -126,9 +126,12 @@ void TestConsoleFaults::interpreterThatStopsReading() {
     Form2->SendCommand("echo " + QByteArray::number(i) + "-" + filler);
   // Every line was handed over while the interpreter still slept: nothing waited for it.
   QVERIFY(!app.pane().contains(QStringLiteral("awake")));
-  QVERIFY(app.waitForPane(QStringLiteral("%1-x").arg(lines - 1), 30000));
+  // The interpreter runs the lines in order: once the marker is shown, every line before it is.
+  Form2->SendCommand("echo all-sent");
+  QVERIFY(app.waitForPane(QStringLiteral("all-sent\n"), 30000));
   QStringList shown = chunksOf(app.pane()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  QCOMPARE(shown.size(), lines + 1);
+  QCOMPARE(shown.size(), lines + 2);
+  QCOMPARE(shown.last(), QStringLiteral("all-sent"));
   QCOMPARE(shown.first(), QStringLiteral("awake"));
   for (int i = 0; i < lines; ++i)
     QCOMPARE(shown[i + 1], QString::number(i) + QLatin1Char('-') + QString::fromLatin1(filler));
