@@ -28,7 +28,7 @@ ConsolePane::ConsolePane(QWidget *parent) : QAbstractScrollArea(parent) {
 void ConsolePane::appendEntry(QString const &entry) {
   QScrollBar *bar = verticalScrollBar();
   // Follow the output only when the user has not scrolled up to read something.
-  followEnd_ = bar->value() >= bar->maximum();
+  bool followEnd = bar->value() >= bar->maximum();
   static QString const lineEnd = QString::fromLatin1(platform::kLineEnd.data(), qsizetype(platform::kLineEnd.size()));
   QStringView pieces[] = {entry, lineEnd};
   for (QStringView text : pieces) {
@@ -55,7 +55,7 @@ void ConsolePane::appendEntry(QString const &entry) {
     appendShown(text.mid(runStart));
   }
   updateScrollBars();
-  if (followEnd_)
+  if (followEnd)
     bar->setValue(bar->maximum());
   viewport()->update();
 }

@@ -78,5 +78,4 @@ private:
   qsizetype longestLine_ = 0;
   bool pendingCr_ = false; // a CR ended the last append; its LF may follow
   Place anchor_, cursor_;  // the selection, from anchor to cursor
-  bool followEnd_ = true;
 };
