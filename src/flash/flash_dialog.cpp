@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 
@@ -29,7 +30,7 @@ FlashDialog::FlashDialog(SettingsStore &settings, DeviceLink &device, QWidget *p
 void FlashDialog::buildForm() {
   setWindowTitle(QStringLiteral("Flash Dialog"));
   setFont(formFont());
-  setFixedSize(501, 180);
+  setFixedSize(501, 230);
   auto button = [this](char const *caption, QRect const &place) {
     auto *made = new QPushButton(QString::fromLatin1(caption), this);
     made->setGeometry(place);
@@ -40,6 +41,9 @@ void FlashDialog::buildForm() {
   cancelButton->setVisible(false);
   downloadButton = button("Download", {8, 136, 75, 25});
   downloadButton->setDefault(true);
+  stopButton = button("Stop after this partition", {90, 136, 150, 25});
+  stopButton->resize(std::max(stopButton->width(), stopButton->sizeHint().width()), stopButton->height());
+  stopButton->setEnabled(false);
   char const *captions[] = {"Boot Partition", "System Partition", "User Partition"};
   int const captionWidths[] = {89, 99, 99};
   for (std::size_t i = 0; i < 3; ++i) {
@@ -70,6 +74,15 @@ void FlashDialog::buildForm() {
   progressLabel = new QLabel(QStringLiteral("Label1"), this);
   progressLabel->move(120, 113);
   progressLabel->adjustSize();
+  progressBar = new QProgressBar(this);
+  progressBar->setGeometry(8, 172, 485, 18);
+  progressBar->setRange(0, 100);
+  progressBar->setValue(0);
+  progressBar->setAccessibleName(QStringLiteral("Flash progress"));
+  activityLabel = new QLabel(this);
+  activityLabel->setGeometry(8, 196, 485, 26);
+  activityLabel->setWordWrap(true);
+  activityLabel->setAccessibleName(QStringLiteral("Flash activity"));
 
   imageChooser.parent = this;
   imageChooser.kind = filedialogs::Request::Kind::Open;
@@ -79,6 +92,10 @@ void FlashDialog::buildForm() {
   connect(okButton, &QPushButton::clicked, this, &FlashDialog::onOk);
   connect(cancelButton, &QPushButton::clicked, this, &FlashDialog::onCancel);
   connect(downloadButton, &QPushButton::clicked, this, &FlashDialog::onDownload);
+  connect(stopButton, &QPushButton::clicked, this, [this] {
+    sequence_.stopAfterThisPartition();
+    stopButton->setEnabled(false);
+  });
 }
 
 void FlashDialog::showEvent(QShowEvent *event) {
@@ -91,6 +108,8 @@ void FlashDialog::showEvent(QShowEvent *event) {
   for (std::size_t i = 0; i < 3; ++i)
     applyPartitionBox(i);
   progressLabel->clear();
+  progressBar->setValue(0);
+  activityLabel->clear();
 }
 
 void FlashDialog::applyPartitionBox(std::size_t row) {
@@ -139,6 +158,7 @@ void FlashDialog::onDownload() {
 void FlashDialog::setBusy(bool busy) {
   for (QPushButton *button : {downloadButton, okButton, cancelButton})
     button->setEnabled(!busy);
+  stopButton->setEnabled(busy);
 }
 
 void FlashDialog::rebootAndMarkDisconnected() {
@@ -176,6 +196,12 @@ void FlashDialog::appendProgress(QString const &text) { setProgress(progressLabe
 bool FlashDialog::stopAfterTimeout(QString const &error) {
   messages::Box box{this, messages::Icon::Error, QStringLiteral("Error"), error, messages::Buttons::OkCancel};
   return messages::show(box) == messages::Answer::Ok;
+}
+
+void FlashDialog::showProgress(int percent, QString const &words) {
+  // The words first: whoever follows the bar reads what it stands for.
+  activityLabel->setText(words);
+  progressBar->setValue(percent);
 }
 
 void FlashDialog::reportFailure(QString const &error) {

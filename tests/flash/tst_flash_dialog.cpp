@@ -55,7 +55,7 @@ void TestFlashDialog::formAsDesigned() {
   AppFixture app;
   FlashDialog *d = &app.flash();
   QCOMPARE(d->windowTitle(), QStringLiteral("Flash Dialog"));
-  QCOMPARE(d->size(), QSize(501, 180));
+  QCOMPARE(d->size(), QSize(501, 230));
   QCOMPARE(d->minimumSize(), d->maximumSize());
   QCOMPARE(d->okButton->text(), QStringLiteral("OK"));
   QCOMPARE(d->downloadButton->text(), QStringLiteral("Download"));

@@ -59,6 +59,13 @@ public:
     return stop;
   }
   void reportFailure(QString const &error) override { errors << error; }
+  void showProgress(int percent, QString const &words) override {
+    progress = percent;
+    activity = words;
+  }
+
+  int progress = 0;
+  QString activity;
 
 private:
   void answer(QString const &line) {
