@@ -35,9 +35,10 @@ std::string lower(std::string_view text) {
   return result;
 }
 
+// Told by the first bytes alone, so that it does not matter how the answer arrives in pieces.
 bool isRecordLine(std::string_view line) {
   return line.starts_with("STR;") || line.starts_with("CAS;") || line.starts_with("NET;") ||
-         withoutCr(line) == "ENDSOURCETABLE";
+         line.starts_with("ENDSOURCETABLE");
 }
 
 AnswerHead kindOnly(AnswerKind kind, std::string detail = {}) {
@@ -56,13 +57,10 @@ AnswerHead readHead(std::string_view start, std::size_t lineEnd, bool ended, boo
   std::size_t pos = lineEnd + 1;
   for (;;) {
     std::size_t end = start.find('\n', pos);
-    if (end == std::string_view::npos) {
-      if (ended)
-        return kindOnly(AnswerKind::CutShort);
-      if (start.size() > kMaxHead)
-        return kindOnly(AnswerKind::Unexpected, std::string(withoutCr(start.substr(0, lineEnd)).substr(0, kShownLine)));
-      return head;
-    }
+    if (std::min(end, start.size()) > kMaxHead)
+      return kindOnly(AnswerKind::Unexpected, std::string(withoutCr(start.substr(0, lineEnd)).substr(0, kShownLine)));
+    if (end == std::string_view::npos)
+      return ended ? kindOnly(AnswerKind::CutShort) : head;
     std::string_view line = withoutCr(start.substr(pos, end - pos));
     if (line.empty()) {
       head.headLength = end + 1;
@@ -137,16 +135,15 @@ bool carriesTable(AnswerKind kind) {
 AnswerHead classifyAnswer(std::string_view start, bool ended) {
   std::size_t lineEnd = start.find('\n');
   std::string_view line = start.substr(0, std::min(lineEnd, kMaxFirstLine));
+  if (isRecordLine(line))
+    return kindOnly(AnswerKind::BareRecords);
   // RTCM and other binary streams give themselves away within their first bytes.
   if (!std::all_of(line.begin(), line.end(), [](char c) { return isText(static_cast<unsigned char>(c)); }))
     return kindOnly(AnswerKind::Stream);
-  if (isRecordLine(line))
-    return kindOnly(AnswerKind::BareRecords);
-  if (lineEnd == std::string_view::npos && !ended) {
-    if (line.size() < kMaxFirstLine)
-      return {};
+  if (std::min(lineEnd, start.size()) >= kMaxFirstLine)
     return kindOnly(AnswerKind::Unexpected, std::string(line.substr(0, kShownLine)));
-  }
+  if (lineEnd == std::string_view::npos && !ended)
+    return {};
   line = withoutCr(line);
   if (line.starts_with("ICY "))
     return kindOnly(AnswerKind::Stream);
@@ -169,11 +166,17 @@ AnswerHead classifyAnswer(std::string_view start, bool ended) {
 void TableAnswer::feed(std::string_view bytes) {
   if (finished() || bytes.empty())
     return;
-  received_ += bytes.size();
-  if (received_ > maxBytes_) {
+  // What fits the limit is read first: a table that ends within it is complete.
+  std::string_view fitting = bytes.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes_ - received_, bytes.size())));
+  received_ += fitting.size();
+  take(fitting);
+  if (!finished() && fitting.size() < bytes.size())
     fail(Fault::TooLarge);
+}
+
+void TableAnswer::take(std::string_view bytes) {
+  if (bytes.empty())
     return;
-  }
   if (head_.kind != AnswerKind::Incomplete) {
     takeBody(bytes);
     return;

@@ -75,6 +75,7 @@ public:
   std::uint64_t maxBytes() const { return maxBytes_; }
 
 private:
+  void take(std::string_view bytes);
   void takeBody(std::string_view bytes);
   void fail(Fault fault) { fault_ = fault; }
   // Looks for a line "ENDSOURCETABLE" among the body lines not yet looked at.
