@@ -93,7 +93,7 @@ void SourceTableWindow::buildForm() {
   filterEdit_->setAccessibleName(QStringLiteral("Filter"));
   filterEdit_->setPlaceholderText(QStringLiteral("text in any column"));
   filterEdit_->setClearButtonEnabled(true);
-  rtcm3Only_ = new QCheckBox(QStringLiteral("&RTCM 3 only"), streamTab);
+  rtcm3Only_ = new QCheckBox(QStringLiteral("R&TCM 3 only"), streamTab);
   noNmea_ = new QCheckBox(QStringLiteral("needs no &NMEA"), streamTab);
   free_ = new QCheckBox(QStringLiteral("fr&ee"), streamTab);
   mountpoints_ = tableView(streamTab, QStringLiteral("Mountpoints"), filter_);

@@ -1,4 +1,5 @@
 // The position in a GGA sentence, which the options dialog hands to the source-table browser.
+#include "ntrip/browser_reply.h"
 #include "ntrip/gga_position.h"
 
 #include <QTest>
@@ -11,6 +12,8 @@ private slots:
   void position();
   void argument_data();
   void argument();
+  void commandLine_data();
+  void commandLine();
 };
 
 void TestGgaPosition::position_data() {
@@ -74,6 +77,21 @@ void TestGgaPosition::argument() {
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   QCOMPARE(QString::fromStdString(ntrip::positionArgument({latitude, longitude})), text);
   QLocale::setDefault(QLocale::c());
+}
+
+void TestGgaPosition::commandLine_data() {
+  QTest::addColumn<QString>("sentence");
+  QTest::addColumn<QString>("line");
+  QTest::newRow("a position") << "$GNGGA,1,3330.0000,S,07015.0000,W,1"
+                              << "srctblbrows h:2101 --position -33.500000,-70.250000";
+  QTest::newRow("no position") << "$GPGGA,085924.000,,,,,0,00,99.9,,M,,M,,*48" << "srctblbrows h:2101";
+  QTest::newRow("no sentence") << "" << "srctblbrows h:2101";
+}
+
+void TestGgaPosition::commandLine() {
+  QFETCH(QString, sentence);
+  QFETCH(QString, line);
+  QCOMPARE(QString::fromStdString(ntrip::browserCommandLine("h", "2101", sentence.toStdString())), line);
 }
 
 QTEST_GUILESS_MAIN(TestGgaPosition)
