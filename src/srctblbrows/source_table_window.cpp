@@ -36,8 +36,12 @@ QTableView *tableView(QWidget *parent, QString const &name, QAbstractItemModel *
   view->setAlternatingRowColors(true);
   // Tab leaves the table instead of walking its cells, so the keyboard reaches the other controls.
   view->setTabKeyNavigation(false);
+  // One line per row: long fields (format details) are elided, their whole text is the tool tip.
+  view->setWordWrap(false);
   view->verticalHeader()->setVisible(false);
-  view->horizontalHeader()->setMaximumSectionSize(320);
+  view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+  view->horizontalHeader()->setMaximumSectionSize(240);
   return view;
 }
 
@@ -156,10 +160,13 @@ void SourceTableWindow::buildForm() {
   layout->addLayout(statusRow);
   layout->addLayout(loginRow);
 
-  if (model_->hasDistance())
+  if (model_->hasDistance()) {
+    // Shown beside the mountpoint, where the eye looks when the nearest come first.
+    mountpoints_->horizontalHeader()->moveSection(MountpointModel::Distance, MountpointModel::Mountpoint + 1);
     mountpoints_->sortByColumn(MountpointModel::Distance, Qt::AscendingOrder);
-  else
+  } else {
     mountpoints_->sortByColumn(MountpointModel::Mountpoint, Qt::AscendingOrder);
+  }
   mountpoints_->setFocus();
   updateCount();
 

@@ -287,6 +287,7 @@ void TestBrowserWindow::distanceSort() {
   QVERIFY(browser.waitUntilFetched());
   QTableView *table = browser.table();
   QCOMPARE(table->model()->headerData(MountpointModel::Distance, Qt::Horizontal).toString(), QStringLiteral("Distance (km)"));
+  QCOMPARE(table->horizontalHeader()->visualIndex(MountpointModel::Distance), 1);
   QCOMPARE(browser.rows().mid(0, 4), (QStringList{"R32", "R23", "CMR", "BAD:NAME"}));
   QCOMPARE(table->model()->index(0, MountpointModel::Distance).data().toString(), QStringLiteral("0.0"));
   QCOMPARE(table->model()->index(1, MountpointModel::Distance).data().toString(), QStringLiteral("111"));
