@@ -21,13 +21,14 @@ std::string_view unquoted(std::string_view field) {
   return field;
 }
 
-// Where each field of `line` starts and ends, the separators not included.
+// Where each field of `line` starts and ends, the separators not included. A quote opens a quoted
+// field only at the field's start, so a quote within text (5" dish) is text.
 std::vector<std::string_view> fieldViews(std::string_view line) {
   std::vector<std::string_view> fields;
   bool quoted = false;
   std::size_t start = 0;
   for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '"') {
+    if (line[i] == '"' && (quoted || i == start)) {
       quoted = !quoted;
     } else if (line[i] == ';' && !quoted) {
       fields.push_back(line.substr(start, i - start));
@@ -147,13 +148,6 @@ NetworkRecord networkRecord(Fields const &f) {
 }
 
 } // namespace
-
-std::vector<std::string> splitRecord(std::string_view line) {
-  std::vector<std::string> fields;
-  for (std::string_view view : fieldViews(line))
-    fields.emplace_back(unquoted(view));
-  return fields;
-}
 
 SourceTable parseSourceTable(std::string_view text) {
   SourceTable table;

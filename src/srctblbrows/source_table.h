@@ -60,11 +60,8 @@ struct SourceTable {
   std::vector<NetworkRecord> networks;
 };
 
-// The fields of one record line: split at ';' except inside double quotes; a field quoted whole
-// loses its quotes.
-std::vector<std::string> splitRecord(std::string_view line);
-
 // The records of `text`, lines ending in LF, CR LF (or more CRs), up to a line "ENDSOURCETABLE".
+// Fields are split at ';' except inside double quotes; a field quoted whole loses its quotes.
 // Missing trailing fields are empty; what follows the last named field goes to misc. Numbers are
 // read in the C locale whatever the user's locale; a field that is not a number in range is empty,
 // never zero. Other lines (blank, unknown record types) are skipped.

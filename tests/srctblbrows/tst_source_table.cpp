@@ -183,21 +183,22 @@ void TestSourceTable::rbmcFields() {
 
 void TestSourceTable::quotedSemicolons_data() {
   QTest::addColumn<QString>("line");
-  QTest::addColumn<QStringList>("expectedFields");
-  QTest::newRow("plain") << "STR;A;B" << QStringList{"STR", "A", "B"};
-  QTest::newRow("quoted semicolon") << "STR;A;\";\";B" << QStringList{"STR", "A", ";", "B"};
-  QTest::newRow("quoted text with semicolons") << "STR;\"x;y;z\";B" << QStringList{"STR", "x;y;z", "B"};
-  QTest::newRow("quote inside a field stays") << "STR;5\" dish;B" << QStringList{"STR", "5\" dish;B"};
-  QTest::newRow("empty fields") << ";;" << QStringList{"", "", ""};
-  QTest::newRow("empty quoted") << "STR;\"\";B" << QStringList{"STR", "", "B"};
+  QTest::addColumn<QStringList>("expectedFields"); // identifier, operator, authentication, fee of a NET record
+  QTest::newRow("plain") << "NET;A;B;C;D" << QStringList{"A", "B", "C", "D"};
+  QTest::newRow("quoted semicolon") << "NET;A;\";\";B;C" << QStringList{"A", ";", "B", "C"};
+  QTest::newRow("quoted text with semicolons") << "NET;\"x;y;z\";B;C;D" << QStringList{"x;y;z", "B", "C", "D"};
+  QTest::newRow("a quote within text is text") << "NET;5\" dish;B;C" << QStringList{"5\" dish", "B", "C", ""};
+  QTest::newRow("quoted field not closed") << "NET;\"A;B;C" << QStringList{"\"A;B;C", "", "", ""};
+  QTest::newRow("empty fields") << "NET;;;;" << QStringList{"", "", "", ""};
+  QTest::newRow("empty quoted") << "NET;\"\";B;C;D" << QStringList{"", "B", "C", "D"};
 }
 
 void TestSourceTable::quotedSemicolons() {
-  QFETCH(QStringList, expectedFields);
   QFETCH(QString, line);
-  QStringList fields;
-  for (std::string const &field : srctbl::splitRecord(line.toStdString()))
-    fields << QString::fromStdString(field);
+  QFETCH(QStringList, expectedFields);
+  srctbl::NetworkRecord network = parseSourceTable(line.toStdString()).networks.front();
+  QStringList fields{QString::fromStdString(network.identifier), QString::fromStdString(network.operatorName),
+                     QString::fromStdString(network.authentication), QString::fromStdString(network.fee)};
   QCOMPARE(fields, expectedFields);
 
   SourceTable table = parseSourceTable("STR;M;\"Bonn; Poppelsdorf\";RTCM 3.2;\"1004(1);1012(1)\";2\n");
