@@ -264,7 +264,9 @@ void NtripOptionsDialog::pushHistory(QComboBox *box, ntrip::History &history) {
 }
 
 bool NtripOptionsDialog::startBrowser() {
-  return browsers_->start(ntrip::browserCommandLine(toAnsi(addressBox->currentText()), toAnsi(portEdit->text())));
+  // Only a rover sends its sentence; a base's hidden one says nothing about where it stands.
+  std::string sentence = role_ == NtripRole::Rover ? toAnsi(sentenceEdit->text()) : std::string();
+  return browsers_->start(ntrip::browserCommandLine(toAnsi(addressBox->currentText()), toAnsi(portEdit->text()), sentence));
 }
 
 void NtripOptionsDialog::takeBrowserReply(QByteArray const &reply) {
