@@ -224,15 +224,17 @@ void TestCommandControl::linesAfterAStopReachTheInterpreter() {
 }
 
 void TestCommandControl::loopOfTheInterpreterItselfOutlivesTheStop() {
-  // Each sleep is ended, but the loop is the interpreter's own: the stop gives up instead of
-  // chasing it for ever, and the interpreter is left running.
+  // Each sleep is ended, but the loop is the interpreter's own and starts the next one: the stop
+  // comes to an end (Stopped when it looks between two sleeps, Survivors otherwise) instead of
+  // chasing the loop for ever, and the interpreter is left running.
   Interpreter sh;
   QVERIFY(sh.started());
   QVERIFY(sh.send("while :; do sleep 1000; done"));
   QTRY_VERIFY_WITH_TIMEOUT(!platform::runningCommandProcesses(sh.info()).empty(), 10000 * testSlowdown());
   CommandStop stop(sh.info());
   qint64 elapsedMs = 0;
-  QCOMPARE(runStop(stop, elapsedMs), CommandStop::Progress::Survivors);
+  runStop(stop, elapsedMs);
+  QVERIFY2(elapsedMs < (CommandStop::kGiveUpAfter.count() + 1000) * testSlowdown(), qPrintable(QString::number(elapsedMs)));
   QVERIFY(!platform::interpreterEnded(sh.info()));
 }
 
