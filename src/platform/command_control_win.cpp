@@ -24,8 +24,8 @@ void CommandStop::signalAll(std::vector<ProcessEntry> const &processes, Phase) {
   for (ProcessEntry const &process : processes) {
     if (process.id == interpreter_.processId)
       continue;
-    HANDLE handle = ::OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
-                                  static_cast<DWORD>(process.id));
+    HANDLE handle =
+        ::OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process.id));
     if (!handle)
       continue;
     // The id may have been handed to another process since the look.

@@ -234,7 +234,8 @@ void TestCommandControl::loopOfTheInterpreterItselfOutlivesTheStop() {
   CommandStop stop(sh.info());
   qint64 elapsedMs = 0;
   runStop(stop, elapsedMs);
-  QVERIFY2(elapsedMs < (CommandStop::kGiveUpAfter.count() + 1000) * testSlowdown(), qPrintable(QString::number(elapsedMs)));
+  QVERIFY2(elapsedMs < (CommandStop::kGiveUpAfter.count() + 1000) * testSlowdown(),
+           qPrintable(QString::number(elapsedMs)));
   QVERIFY(!platform::interpreterEnded(sh.info()));
 }
 
