@@ -115,6 +115,7 @@ private slots:
   void stopEndsTheCommandAndKeepsTheInterpreter_data();
   void stopEndsTheCommandAndKeepsTheInterpreter();
   void idleInterpreterHasNothingToStop();
+  void ageCountsFromTheCommandsStart();
   void daemonStartedByACommandIsLeftAlone();
   void linesAfterAStopReachTheInterpreter();
   void loopOfTheInterpreterItselfOutlivesTheStop();
@@ -177,6 +178,16 @@ void TestCommandControl::idleInterpreterHasNothingToStop() {
   QVERIFY(!stop.foundCommand());
   QCOMPARE(stop.advance(), CommandStop::Progress::Stopped);
   QVERIFY(!platform::interpreterEnded(sh.info()));
+}
+
+void TestCommandControl::ageCountsFromTheCommandsStart() {
+  Interpreter sh;
+  QVERIFY(sh.started());
+  QVERIFY(sh.send("sleep 1000"));
+  QTRY_VERIFY_WITH_TIMEOUT(!platform::runningCommandProcesses(sh.info()).empty(), 10000 * testSlowdown());
+  auto age = [&] { return platform::ageOf(platform::runningCommandProcesses(sh.info()).front().started); };
+  QVERIFY2(age() < std::chrono::milliseconds(5000 * testSlowdown()), qPrintable(QString::number(age().count())));
+  QTRY_VERIFY_WITH_TIMEOUT(age() >= std::chrono::milliseconds(1000), 10000 * testSlowdown());
 }
 
 void TestCommandControl::daemonStartedByACommandIsLeftAlone() {
