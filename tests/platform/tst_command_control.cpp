@@ -24,7 +24,8 @@ class Interpreter {
 public:
   Interpreter() {
     qputenv("COMSPEC", "/bin/sh");
-    ok_ = platform::createConsolePipes(pipes_).empty() && platform::startInterpreter(pipes_, info_);
+    ok_ = platform::createConsolePipes(pipes_).empty() &&
+          platform::startInterpreter(pipes_, info_).outcome == platform::InterpreterStart::Outcome::Started;
     platform::closeInterpreterEnds(pipes_);
   }
   ~Interpreter() {

@@ -18,7 +18,7 @@ namespace {
 struct Interpreter : test::Console {
   Interpreter() {
     REQUIRE(createConsolePipes(pipes).empty());
-    REQUIRE(startInterpreter(pipes, info));
+    REQUIRE(startInterpreter(pipes, info).outcome == InterpreterStart::Outcome::Started);
     closeInterpreterEnds(pipes);
   }
   void send(std::string const &line) {
