@@ -11,10 +11,28 @@ std::optional<ProcessEntry> interpreterEntry(std::vector<ProcessEntry> const &ta
   return std::nullopt;
 }
 
+namespace {
+
+// A look lists the processes first and reads each one after: a process that starts a child and
+// ends in between is seen neither itself (ended) nor through its child (not listed yet). So
+// "nothing runs" is believed only when a second look agrees.
+std::vector<ProcessEntry> lookAtCommands(ProcessInfo const &interpreter, std::vector<ProcessEntry> const &known) {
+  std::vector<ProcessEntry> found;
+  for (int look = 0; look < 2 && found.empty(); ++look) {
+    std::vector<ProcessEntry> table = readProcessTable();
+    std::optional<ProcessEntry> self = interpreterEntry(table, interpreter);
+    // An interpreter that has ended leaves nothing to stop: what it ran is nobody's command now.
+    if (!self)
+      break;
+    found = commandProcesses(table, *self, known);
+  }
+  return found;
+}
+
+} // namespace
+
 std::vector<ProcessEntry> runningCommandProcesses(ProcessInfo const &interpreter) {
-  std::vector<ProcessEntry> table = readProcessTable();
-  std::optional<ProcessEntry> self = interpreterEntry(table, interpreter);
-  return self ? commandProcesses(table, *self) : std::vector<ProcessEntry>{};
+  return lookAtCommands(interpreter, {});
 }
 
 CommandStop::CommandStop(ProcessInfo const &interpreter)
@@ -25,10 +43,7 @@ CommandStop::CommandStop(ProcessInfo const &interpreter)
 }
 
 std::vector<ProcessEntry> CommandStop::look() {
-  std::vector<ProcessEntry> table = readProcessTable();
-  std::optional<ProcessEntry> self = interpreterEntry(table, interpreter_);
-  // An interpreter that has ended leaves nothing to stop: what it ran is nobody's command now.
-  known_ = self ? commandProcesses(table, *self, known_) : std::vector<ProcessEntry>{};
+  known_ = lookAtCommands(interpreter_, known_);
   return known_;
 }
 

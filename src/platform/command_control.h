@@ -21,8 +21,9 @@ namespace platform {
 // The interpreter's entry in the process table; nothing once it has ended.
 std::optional<ProcessEntry> interpreterEntry(std::vector<ProcessEntry> const &table, ProcessInfo const &interpreter);
 
-// The processes of the commands the interpreter runs now (commandProcesses() on a fresh table).
-// Empty when it waits for input, and when it has ended.
+// The processes of the commands the interpreter runs now (commandProcesses() on a fresh table;
+// an empty answer is checked with a second look). Empty when it waits for input, and when it has
+// ended.
 std::vector<ProcessEntry> runningCommandProcesses(ProcessInfo const &interpreter);
 
 // Whether the interpreter has ended (exited or killed). It is never reaped here, so its process id
