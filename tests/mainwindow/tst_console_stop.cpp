@@ -58,9 +58,14 @@ QString interpreterId(AppFixture &app) {
 
 QString consoleState(AppFixture &app) { return app.main().consoleState->text(); }
 
+// Waits until a command runs, and a little longer, as a person would before typing the next line:
+// process start times are cut to a clock tick, so a line typed at once could pass for the one that
+// started the command.
 bool waitForRunning(AppFixture &app) {
-  return QTest::qWaitFor([&] { return app.console().activity().state == Console::Activity::State::Running; },
-                         10000 * testSlowdown());
+  bool running = QTest::qWaitFor([&] { return app.console().activity().state == Console::Activity::State::Running; },
+                                 10000 * testSlowdown());
+  QTest::qWait(5 * int(SentLines::kClockSlack.count()));
+  return running;
 }
 
 // Stops what runs and waits until the interpreter waits for input again.
@@ -235,8 +240,6 @@ void TestConsoleStop::statusShowsWhatRunsAndForHowLong() {
   // Named by the line that started it, not by a line typed into it afterwards.
   app.type(QStringLiteral("yes | cat > /dev/null"));
   QVERIFY(waitForRunning(app));
-  // Typed as a person types, well after the start: process start times are cut to a clock tick.
-  QTest::qWait(5 * int(SentLines::kClockSlack.count()));
   app.type(QStringLiteral("echo typed-meanwhile"));
   QCOMPARE(app.console().activity().commandLine, QStringLiteral("yes | cat > /dev/null"));
   QVERIFY(stopAndWait(app));
