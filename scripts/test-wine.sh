@@ -22,7 +22,7 @@ wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_BUILD_TYPE=Debug -DROVANTA_WERROR=ON \
   -DROVANTA_PLATFORM_ONLY=ON
 cmake --build "$build" -j2
 

@@ -62,9 +62,9 @@ void FlashDialog::buildForm() {
     connect(browseButtons[i], &QPushButton::clicked, this, [this, i] { browse(i); });
   }
   // The third row runs browse button, edit, check box, as it always has.
-  QWidget *order[] = {okButton,         cancelButton,     downloadButton,   partitionBoxes[0], imageEdits[0],
-                      browseButtons[0], partitionBoxes[1], imageEdits[1],   browseButtons[1],  browseButtons[2],
-                      imageEdits[2],    partitionBoxes[2]};
+  QWidget *order[] = {okButton,         cancelButton,     downloadButton,    partitionBoxes[0],
+                      imageEdits[0],    browseButtons[0], partitionBoxes[1], imageEdits[1],
+                      browseButtons[1], browseButtons[2], imageEdits[2],     partitionBoxes[2]};
   for (std::size_t i = 1; i < std::size(order); ++i)
     setTabOrder(order[i - 1], order[i]);
   progressLabel = new QLabel(QStringLiteral("Label1"), this);

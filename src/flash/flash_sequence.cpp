@@ -30,6 +30,7 @@ FlashSequence::FlashSequence(DeviceLink &device, FlashHost &host, int roundMs, Q
 
 void FlashSequence::send(std::string_view fastbootTail) {
   writeSeen_ = false;
+  writing_ = false;
   device_.sendFastboot(fastbootTail);
 }
 
@@ -117,8 +118,10 @@ void FlashSequence::onWriteSeen() {
 void FlashSequence::onFastbootEvent(FastbootEvent const &event) {
   if (phase_ != Phase::Writing)
     return;
+  if (event.kind == FastbootEvent::Kind::Writing)
+    writing_ = true;
   bool failed = event.kind == FastbootEvent::Kind::Failed || event.kind == FastbootEvent::Kind::Error;
-  if (!failed && !(event.kind == FastbootEvent::Kind::Okay && writeSeen_))
+  if (!failed && !(event.kind == FastbootEvent::Kind::Okay && writing_))
     return;
   // The round under way counts, as every round shows one dot.
   host_.appendProgress(QStringLiteral("."));

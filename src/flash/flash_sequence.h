@@ -110,4 +110,7 @@ private:
   int round_ = 0;
   // Set when fastboot began writing since the last line was sent, as a manual-reset event.
   bool writeSeen_ = false;
+  // Set when fastboot announced the write of the step under way: its OKAY is the step's success,
+  // where an OKAY before it only ended the sending.
+  bool writing_ = false;
 };

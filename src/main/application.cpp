@@ -31,8 +31,7 @@ Application::Application(QString const &settingsFile)
   QObject::connect(window, &MainWindow::flashRequested, flashDialog_, &QDialog::exec);
   QObject::connect(window, &MainWindow::roverRequested, ntripDialog_,
                    [this] { ntripDialog_->openAs(NtripRole::Rover); });
-  QObject::connect(window, &MainWindow::baseRequested, ntripDialog_,
-                   [this] { ntripDialog_->openAs(NtripRole::Base); });
+  QObject::connect(window, &MainWindow::baseRequested, ntripDialog_, [this] { ntripDialog_->openAs(NtripRole::Base); });
   QObject::connect(window, &MainWindow::launcherRequested, launcher_, [this] {
     launcher_->show();
     launcher_->raise();
@@ -57,8 +56,10 @@ int Application::run() {
   QEventLoop loop;
   // The window's close saves the settings; the console's own EXIT must not, so it leaves the loop
   // without closing anything.
-  QObject::connect(mainWindow_.get(), &MainWindow::closed, &loop, [&] { loop.exit(0); }, Qt::QueuedConnection);
-  QObject::connect(console_.get(), &Console::exitRequested, &loop, [&] { loop.exit(0); }, Qt::QueuedConnection);
+  QObject::connect(
+      mainWindow_.get(), &MainWindow::closed, &loop, [&] { loop.exit(0); }, Qt::QueuedConnection);
+  QObject::connect(
+      console_.get(), &Console::exitRequested, &loop, [&] { loop.exit(0); }, Qt::QueuedConnection);
   mainWindow_->show();
   return loop.exec();
 }

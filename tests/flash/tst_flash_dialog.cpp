@@ -71,8 +71,9 @@ void TestFlashDialog::formAsDesigned() {
   QCOMPARE(d->imageChooser.directory, QStringLiteral("./image"));
 
   // The third row runs browse button, edit, check box.
-  QList<QWidget *> expected{d->okButton,     d->cancelButton, d->downloadButton, d->partitionBoxes[0], d->imageEdits[0], d->browseButtons[0],
-                            d->partitionBoxes[1], d->imageEdits[1],     d->browseButtons[1], d->browseButtons[2],   d->imageEdits[2], d->partitionBoxes[2]};
+  QList<QWidget *> expected{d->okButton,         d->cancelButton,     d->downloadButton,    d->partitionBoxes[0],
+                            d->imageEdits[0],    d->browseButtons[0], d->partitionBoxes[1], d->imageEdits[1],
+                            d->browseButtons[1], d->browseButtons[2], d->imageEdits[2],     d->partitionBoxes[2]};
   QList<QWidget *> chain{d->okButton};
   while (chain.size() < expected.size())
     chain << chain.last()->nextInFocusChain();
@@ -236,7 +237,8 @@ void TestFlashDialog::okRebootsAndMarksDisconnected() {
   QCOMPARE(result, int(QDialog::Accepted));
   QCOMPARE(callsAfterSync(app), (QStringList{"reboot bootloader", "fastboot reboot"}));
   QVERIFY(app.main().connectAction->isEnabled());
-  QVERIFY(!app.main().disconnectAction->isEnabled() && !app.main().deviceAction(DeviceCommand::Logcat)->isEnabled() && !app.main().deviceAction(DeviceCommand::DeleteQaApp)->isEnabled());
+  QVERIFY(!app.main().disconnectAction->isEnabled() && !app.main().deviceAction(DeviceCommand::Logcat)->isEnabled() &&
+          !app.main().deviceAction(DeviceCommand::DeleteQaApp)->isEnabled());
   QCOMPARE(app.main().statusText(), QStringLiteral("Disconnect"));
   QVERIFY(app.boxes.isEmpty());
 }

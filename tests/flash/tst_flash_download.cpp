@@ -25,6 +25,8 @@ private slots:
   void bootAloneNeedsTwoRounds();
   void stepsRunBootSystemUser();
   void withoutInterpreterAsksToConnect();
+  void failedWriteIsTheStepsError();
+  void exitRefusedLeavesFlashingWorking();
 };
 
 void TestFlashDownload::nothingTickedOnlyChecks() {
@@ -89,7 +91,8 @@ void TestFlashDownload::stepsRunBootSystemUser() {
   app.settings().images[1] = (system).toStdString();
   app.settings().images[2] = (user).toStdString();
   runDialog(app, [&] {
-    for (QCheckBox *check : {app.flash().partitionBoxes[2], app.flash().partitionBoxes[1], app.flash().partitionBoxes[0]})
+    for (QCheckBox *check :
+         {app.flash().partitionBoxes[2], app.flash().partitionBoxes[1], app.flash().partitionBoxes[0]})
       QTest::mouseClick(check, Qt::LeftButton);
     QTest::mouseClick(app.flash().downloadButton, Qt::LeftButton);
     QVERIFY(waitForSequence(app));
@@ -110,6 +113,47 @@ void TestFlashDownload::withoutInterpreterAsksToConnect() {
   });
   QCOMPARE(app.boxes.size(), 1);
   QCOMPARE(app.boxes[0].text, QStringLiteral("Please Connect First !"));
+}
+
+// fastboot refuses the write: the step is an error naming fastboot's reason, never " done !", and
+// nothing after it is flashed.
+void TestFlashDownload::failedWriteIsTheStepsError() {
+  AppFixture app;
+  app.writeToolFile(QStringLiteral("flash-style-boot"), "failed");
+  QVERIFY(connectDevice(app));
+  app.settings().images[0] = imageFile(app, QStringLiteral("boot.img")).toStdString();
+  app.settings().images[1] = imageFile(app, QStringLiteral("system.ubi")).toStdString();
+  runDialog(app, [&] {
+    app.flash().partitionBoxes[0]->setChecked(true);
+    app.flash().partitionBoxes[1]->setChecked(true);
+    QTest::mouseClick(app.flash().downloadButton, Qt::LeftButton);
+    QVERIFY(waitForSequence(app));
+  });
+  QString const reason = QStringLiteral("remote: 'partition table doesn't exist'");
+  QCOMPARE(app.flash().progressLabel->text(), QStringLiteral("flashing boot partition . failed: ") + reason);
+  QCOMPARE(app.boxes.size(), 1);
+  QCOMPARE(app.boxes[0].text, QStringLiteral("flash boot partition Error!\r\n") + reason);
+  QCOMPARE(fastbootCalls(app).filter(QStringLiteral("flash")).size(), 1);
+}
+
+// Exit whose save failed and whose "close without saving?" was answered No leaves the window
+// open, and flashing still works afterwards.
+void TestFlashDownload::exitRefusedLeavesFlashingWorking() {
+  AppFixture app;
+  QVERIFY(QDir(QFileInfo(app.iniFile()).path()).mkdir(QFileInfo(app.iniFile()).fileName() + ".new"));
+  app.answers = {messages::Answer::No};
+  app.main().exitAction->trigger();
+  QCOMPARE(app.boxes.size(), 1);
+  QVERIFY(QDir(QFileInfo(app.iniFile()).path()).rmdir(QFileInfo(app.iniFile()).fileName() + ".new"));
+  QVERIFY(connectDevice(app));
+  app.settings().images[0] = imageFile(app, QStringLiteral("boot.img")).toStdString();
+  runDialog(app, [&] {
+    app.flash().partitionBoxes[0]->setChecked(true);
+    QTest::mouseClick(app.flash().downloadButton, Qt::LeftButton);
+    QVERIFY(waitForSequence(app));
+  });
+  QCOMPARE(app.flash().progressLabel->text(), QStringLiteral("flashing boot partition . done !"));
+  QCOMPARE(app.boxes.size(), 1);
 }
 
 QTEST_MAIN(TestFlashDownload)

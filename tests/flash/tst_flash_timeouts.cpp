@@ -42,7 +42,8 @@ void TestFlashTimeouts::bootTimeOut() {
   app.settings().images[2].clear();
   bool open = false;
   runDialog(app, [&] {
-    for (QCheckBox *check : {app.flash().partitionBoxes[0], app.flash().partitionBoxes[1], app.flash().partitionBoxes[2]})
+    for (QCheckBox *check :
+         {app.flash().partitionBoxes[0], app.flash().partitionBoxes[1], app.flash().partitionBoxes[2]})
       check->setChecked(true);
     QTest::mouseClick(app.flash().downloadButton, Qt::LeftButton);
     QVERIFY(waitForSequence(app));
