@@ -272,24 +272,25 @@ void TestCommandControl::commandProcessesFollowTheRules_data() {
   QTest::addColumn<QString>("known");
   QTest::addColumn<QString>("expected"); // ids, sorted as text
 
-  QString const sh = QStringLiteral("100/1/100/50");
-  QTest::newRow("waiting for input") << sh << "1/0/1/1 99/1/99/40 200/1/200/60" << "" << "";
-  QTest::newRow("children and grandchildren") << sh << "101/100/100/51 102/101/100/52 103/102/100/53" << ""
-                                              << "101 102 103";
-  QTest::newRow("the interpreter is never its own command") << sh << "100/1/100/50 101/100/100/51" << "100/1/100/50"
-                                                            << "101";
-  QTest::newRow("a daemon below a command is left with its children")
-      << sh << "101/100/100/51 102/101/102/52 103/102/102/53" << "" << "101";
-  QTest::newRow("a child of its own session is still the interpreter's")
-      << sh << "101/100/101/51 102/101/101/52" << "" << "101 102";
-  QTest::newRow("a reused parent id adopts nobody") << sh << "101/100/7/40 102/101/7/45" << "" << "";
-  QTest::newRow("left behind in the interpreter's session") << sh << "105/1/100/55 106/105/100/56" << ""
-                                                            << "105 106";
-  QTest::newRow("a known process whose parent has gone, and its child")
-      << "100/1/0/50" << "107/999/0/57 108/107/0/58 109/999/0/59" << "107/999/0/57" << "107 108";
-  QTest::newRow("a known id now held by another process") << "100/1/0/50" << "107/999/0/80" << "107/999/0/57" << "";
-  QTest::newRow("without sessions only the tree counts")
-      << "100/1/0/50" << "101/100/0/51 102/101/0/52 103/1/0/53 104/103/0/54" << "" << "101 102";
+  auto row = [](char const *name, char const *interpreter, char const *processes, char const *known,
+                char const *expected) {
+    QTest::newRow(name) << QString::fromLatin1(interpreter) << QString::fromLatin1(processes)
+                        << QString::fromLatin1(known) << QString::fromLatin1(expected);
+  };
+  char const *sh = "100/1/100/50";
+  row("waiting for input", sh, "1/0/1/1 99/1/99/40 200/1/200/60", "", "");
+  row("children and grandchildren", sh, "101/100/100/51 102/101/100/52 103/102/100/53", "", "101 102 103");
+  row("the interpreter is never its own command", sh, "100/1/100/50 101/100/100/51", "100/1/100/50", "101");
+  row("a daemon below a command is left with its children", sh, "101/100/100/51 102/101/102/52 103/102/102/53", "",
+      "101");
+  row("a child of its own session is still the interpreter's", sh, "101/100/101/51 102/101/101/52", "", "101 102");
+  row("a reused parent id adopts nobody", sh, "101/100/7/40 102/101/7/45", "", "");
+  row("left behind in the interpreter's session", sh, "105/1/100/55 106/105/100/56", "", "105 106");
+  row("a known process whose parent has gone, and its child", "100/1/0/50", "107/999/0/57 108/107/0/58 109/999/0/59",
+      "107/999/0/57", "107 108");
+  row("a known id now held by another process", "100/1/0/50", "107/999/0/80", "107/999/0/57", "");
+  row("without sessions only the tree counts", "100/1/0/50", "101/100/0/51 102/101/0/52 103/1/0/53 104/103/0/54", "",
+      "101 102");
 }
 
 void TestCommandControl::commandProcessesFollowTheRules() {
@@ -308,14 +309,16 @@ void TestCommandControl::procStatLines_data() {
 
   QByteArray const tail = " 0 -1 4194560 95 0 0 0 0 0 0 0 20 0 1 0 8812345 2273280 129 18446744073709551615 1 1 0 0 "
                           "0 0 0 0 0 0 0 0 17 1 0 0 0 0 0\n";
-  QTest::newRow("sleep") << "4321 (sleep) S 4300 4300 4300" + tail << true << "sleep" << "4321 4300 4300 8812345 S";
-  QTest::newRow("blanks and parentheses in the name")
-      << "77 (a) (b c) R 1 77 77" + tail << true << "a) (b c" << "77 1 77 8812345 R";
-  QTest::newRow("zombie") << "12 (sh) Z 11 11 11" + tail << true << "sh" << "12 11 11 8812345 Z";
-  QTest::newRow("cut short") << QByteArray("4321 (sleep) S 4300 4300 4300 0 -1") << false << "" << "";
-  QTest::newRow("empty") << QByteArray() << false << "" << "";
-  QTest::newRow("id not a number") << "x1 (sleep) S 4300 4300 4300" + tail << false << "" << "";
-  QTest::newRow("parent not a number") << "1 (sleep) S ? 4300 4300" + tail << false << "" << "";
+  auto row = [](char const *name, QByteArray const &line, bool valid, char const *entryName, char const *fields) {
+    QTest::newRow(name) << line << valid << QString::fromLatin1(entryName) << QString::fromLatin1(fields);
+  };
+  row("sleep", "4321 (sleep) S 4300 4300 4300" + tail, true, "sleep", "4321 4300 4300 8812345 S");
+  row("blanks and parentheses in the name", "77 (a) (b c) R 1 77 77" + tail, true, "a) (b c", "77 1 77 8812345 R");
+  row("zombie", "12 (sh) Z 11 11 11" + tail, true, "sh", "12 11 11 8812345 Z");
+  row("cut short", "4321 (sleep) S 4300 4300 4300 0 -1", false, "", "");
+  row("empty", QByteArray(), false, "", "");
+  row("id not a number", "x1 (sleep) S 4300 4300 4300" + tail, false, "", "");
+  row("parent not a number", "1 (sleep) S ? 4300 4300" + tail, false, "", "");
 }
 
 void TestCommandControl::procStatLines() {
