@@ -54,10 +54,10 @@ void TShowConsole::handOver(int pipeIndex) {
 void TShowConsole::ShowOutput(int pipeIndex) {
   ++Serial;
   double seconds = double(startTime_.elapsed()) / 1000.0;
-  QString entry = QString::asprintf("Serial: %d, time elapse:%9.3f", Serial, seconds);
-  entry += QLatin1String(platform::kLineEnd.data(), platform::kLineEnd.size());
-  entry += decodeChunk(decoders_[pipeIndex], QByteArrayView(Output.data(), qsizetype(Output.size())));
-  form_->CommandText->appendEntry(entry);
+  QByteArray header = QString::asprintf("Serial: %d, time elapse:%9.3f", Serial, seconds).toLatin1();
+  std::string text = decodeChunk(decoders_[pipeIndex], Output);
+  form_->CommandText->appendEntry(makePaneEntry(
+      {std::string_view(header.constData(), std::size_t(header.size())), platform::kLineEnd, text, platform::kLineEnd}));
   form_->CheckDeviceWords(Output, UnknownCount);
   {
     std::lock_guard lock(mutex_);

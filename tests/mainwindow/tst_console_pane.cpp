@@ -10,7 +10,7 @@ namespace {
 QStringList shownLines(ConsolePane const &pane) {
   QStringList lines;
   for (qsizetype i = 0; i < pane.lineCount(); ++i)
-    lines << pane.lineText(i).toString();
+    lines << pane.lineText(i);
   return lines;
 }
 
@@ -85,7 +85,7 @@ void TestConsolePane::textAcrossManyPages() {
   QStringList lines;
   for (int entry = 0; entry < 5; ++entry) {
     QString text;
-    for (int i = 0; text.size() < ConsolePane::kPageChars / 2; ++i) {
+    for (int i = 0; text.size() < qsizetype(PaneText::kPageBytes) / 2; ++i) {
       QString line = QStringLiteral("%1:%2 ").arg(entry).arg(i).leftJustified(60 + i % 40, QLatin1Char('-'));
       text += line + QStringLiteral("\r\n");
       lines << line;
