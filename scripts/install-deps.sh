@@ -8,6 +8,7 @@ packages=(
   xvfb xauth imagemagick fonts-dejavu-core              # a display for the program and screenshots
   dbus gnome-keyring                                    # a Secret Service for the keychain tests
   busybox                                               # the device's shell, for the start-script test
+  at-spi2-core gir1.2-atspi-2.0 python3-gi              # the accessibility bus and a screen reader's side of it
   "$@"
 )
 missing=()

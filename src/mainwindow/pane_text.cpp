@@ -22,6 +22,8 @@ void PaneText::startPage() {
   // Opened at a line start: the empty line at the end of the old page moves to the new one.
   Page &old = pages_.back();
   old.lineStarts.pop_back();
+  if (!old.ascii)
+    old.lineChars.pop_back();
   Page page;
   page.firstByte = old.firstByte + qsizetype(old.bytes.size());
   page.firstChar = old.firstChar + old.chars;
@@ -48,10 +50,23 @@ void PaneText::append(PaneEntry const &entry) {
     std::size_t const base = page.bytes.size();
     std::string_view part = text.substr(from, to - from);
     page.bytes.append(part);
-    page.chars += entry.ascii ? qsizetype(part.size()) : qsizetype(utf16Length(part));
-    page.ascii = page.ascii && entry.ascii;
-    for (; line != entry.lineStarts.end() && *line <= to; ++line)
-      page.lineStarts.push_back(std::uint32_t(base + *line - from));
+    if (page.ascii && !entry.ascii) {
+      page.ascii = false;
+      page.lineChars.assign(page.lineStarts.begin(), page.lineStarts.end());
+    }
+    if (page.ascii) {
+      page.chars += qsizetype(part.size());
+      for (; line != entry.lineStarts.end() && *line <= to; ++line)
+        page.lineStarts.push_back(std::uint32_t(base + *line - from));
+    } else {
+      std::size_t previous = from;
+      for (; line != entry.lineStarts.end() && *line <= to; ++line) {
+        page.chars += qsizetype(utf16Length(text.substr(previous, *line - previous)));
+        previous = *line;
+        page.lineStarts.push_back(std::uint32_t(base + *line - from));
+        page.lineChars.push_back(std::uint32_t(page.chars));
+      }
+    }
     for (; mark != entry.marks.end() && mark->offset < to; ++mark)
       page.marks.push_back({std::uint32_t(base + mark->offset - from), mark->crLf});
     from = to;
@@ -78,10 +93,12 @@ int PaneText::pageAtChar(qsizetype offset) const {
   return int(page - pages_.begin()) - 1;
 }
 
-qsizetype PaneText::charsIn(Page const &page, std::size_t from, std::size_t to) {
+qsizetype PaneText::charsBefore(Page const &page, std::size_t byte) {
   if (page.ascii)
-    return qsizetype(to - from);
-  return qsizetype(utf16Length(std::string_view(page.bytes).substr(from, to - from)));
+    return qsizetype(byte);
+  auto start = std::upper_bound(page.lineStarts.begin(), page.lineStarts.end(), std::uint32_t(byte)) - 1;
+  std::size_t line = std::size_t(start - page.lineStarts.begin());
+  return page.lineChars[line] + qsizetype(utf16Length(std::string_view(page.bytes).substr(*start, byte - *start)));
 }
 
 std::string_view PaneText::lineBytes(qsizetype line) const {
@@ -110,7 +127,7 @@ qsizetype PaneText::lineStartByte(qsizetype line) const {
 qsizetype PaneText::lineStartChar(qsizetype line) const {
   std::size_t index;
   Page const &page = pageOfLine(line, index);
-  return page.firstChar + charsIn(page, 0, page.lineStarts[index]);
+  return page.firstChar + (page.ascii ? qsizetype(page.lineStarts[index]) : qsizetype(page.lineChars[index]));
 }
 
 qsizetype PaneText::lineAtByte(qsizetype byte) const {
@@ -123,7 +140,7 @@ qsizetype PaneText::lineAtByte(qsizetype byte) const {
 qsizetype PaneText::charAtByte(qsizetype byte) const {
   byte = std::clamp<qsizetype>(byte, 0, byteCount());
   Page const &page = pages_[std::size_t(pageAtByte(byte))];
-  return page.firstChar + charsIn(page, 0, std::size_t(byte - page.firstByte));
+  return page.firstChar + charsBefore(page, std::size_t(byte - page.firstByte));
 }
 
 qsizetype PaneText::byteAtChar(qsizetype offset) const {
@@ -132,7 +149,10 @@ qsizetype PaneText::byteAtChar(qsizetype offset) const {
   qsizetype units = offset - page.firstChar;
   if (page.ascii)
     return page.firstByte + units;
-  std::size_t i = 0;
+  // The display line first, then its characters.
+  auto line = std::upper_bound(page.lineChars.begin(), page.lineChars.end(), std::uint32_t(units)) - 1;
+  units -= *line;
+  std::size_t i = page.lineStarts[std::size_t(line - page.lineChars.begin())];
   for (; i < page.bytes.size(); ++i) {
     auto b = static_cast<unsigned char>(page.bytes[i]);
     if ((b & 0xC0) == 0x80)

@@ -60,6 +60,7 @@ private:
   struct Page {
     std::string bytes;
     std::vector<std::uint32_t> lineStarts; // display lines that start here; the first at 0
+    std::vector<std::uint32_t> lineChars;  // their UTF-16 offsets, once the page holds more than ASCII
     std::vector<BreakMark> marks;
     qsizetype firstByte = 0, firstChar = 0, firstLine = 0;
     qsizetype chars = 0;
@@ -68,7 +69,7 @@ private:
 
   Page const &pageOfLine(qsizetype line, std::size_t &index) const;
   int pageAtChar(qsizetype offset) const;
-  static qsizetype charsIn(Page const &page, std::size_t from, std::size_t to);
+  static qsizetype charsBefore(Page const &page, std::size_t byte);
   void startPage();
 
   std::vector<Page> pages_;
