@@ -5,12 +5,13 @@
 // accessibility bus (a second run of this program, started by the first).
 //
 //   console_bench [megabytes]      (default 100)
-#include "main/startup.h"
+#include "core/ansi_text.h"
+#include "core/console.h"
+#include "main/application.h"
 #include "mainwindow/console_pane.h"
 #include "mainwindow/find_bar.h"
-#include "mainwindow/mainwindow.h"
-#include "mainwindow/messages.h"
-#include "mainwindow/show_console.h"
+#include "mainwindow/main_window.h"
+#include "ui/messages.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -98,27 +100,28 @@ double timed(QString const &program, QStringList const &arguments) {
 
 char const *verdict(bool met) { return met ? "met" : "NOT MET"; }
 
-// The main window, started in the current folder with /bin/sh; `startup` measures until the
-// first chunk is shown.
-double startWindows(QString const &iniFile) {
+// The application, started in the current folder with /bin/sh; `firstChunk` gets the seconds
+// from the start until the first chunk is shown.
+std::unique_ptr<Application> startApplication(QString const &iniFile, double &firstChunk) {
   QElapsedTimer startup;
   startup.start();
-  createApplicationWindows(iniFile);
-  Form2->show();
-  Form2->SendCommand("echo ready");
-  waitUntil([] { return Form2->CommandText->shownLength() > 0; });
-  double first = seconds(startup);
-  Form2->SendCommand("cls");
+  auto rovanta = std::make_unique<Application>(iniFile);
+  rovanta->mainWindow().show();
+  rovanta->console().submit(QStringLiteral("echo ready"));
+  ConsolePane const *pane = rovanta->mainWindow().pane;
+  waitUntil([&] { return pane->shownLength() > 0; });
+  firstChunk = seconds(startup);
+  rovanta->console().submit(QStringLiteral("cls"));
   QCoreApplication::processEvents();
-  return first;
+  return rovanta;
 }
 
 // Streams `file` with cat and returns the seconds until the pane holds all of it.
-double stream(QString const &file, QByteArray const &lastLine) {
-  ConsolePane const *pane = Form2->CommandText;
+double stream(Application &rovanta, QString const &file, QByteArray const &lastLine) {
+  ConsolePane const *pane = rovanta.mainWindow().pane;
   QElapsedTimer t;
   t.start();
-  Form2->SendCommand(QByteArray("cat ") + QFile::encodeName(file));
+  rovanta.console().submit(QStringLiteral("cat ") + fromAnsi(QFile::encodeName(file).toStdString()));
   waitUntil([&] {
     // Done once the file's last line is the last one shown.
     qsizetype lines = pane->lineCount();
@@ -131,7 +134,8 @@ double stream(QString const &file, QByteArray const &lastLine) {
 int listenedRun(QString const &file, QByteArray const &lastLine) {
   QTemporaryDir dir;
   QDir::setCurrent(dir.path());
-  startWindows(dir.filePath(QStringLiteral("bench.ini")));
+  double firstChunk = 0;
+  std::unique_ptr<Application> rovanta = startApplication(dir.filePath(QStringLiteral("bench.ini")), firstChunk);
   QElapsedTimer wait;
   wait.start();
   waitUntil([&] { return QAccessible::isActive() || wait.elapsed() > 10000; });
@@ -139,9 +143,7 @@ int listenedRun(QString const &file, QByteArray const &lastLine) {
     std::fprintf(stderr, "the accessibility bridge did not come up\n");
     return 1;
   }
-  double s = stream(file, lastLine);
-  std::printf("%.3f\n", s);
-  destroyApplicationWindows();
+  std::printf("%.3f\n", stream(*rovanta, file, lastLine));
   return 0;
 }
 
@@ -202,7 +204,8 @@ int main(int argc, char *argv[]) {
     }
   }
 
-  double const firstChunk = startWindows(dir.filePath(QStringLiteral("bench.ini")));
+  double firstChunk = 0;
+  std::unique_ptr<Application> rovanta = startApplication(dir.filePath(QStringLiteral("bench.ini")), firstChunk);
 
   // The stream, with a 5 ms timer on the user-interface thread to see how long it is held up.
   qint64 longestGapNs = 0;
@@ -217,13 +220,13 @@ int main(int argc, char *argv[]) {
   resetPeak();
   tick.start();
   ticker.start();
-  double const paneSeconds = stream(file, lastLine);
+  double const paneSeconds = stream(*rovanta, file, lastLine);
   ticker.stop();
   Memory const after = memory();
-  int const chunks = Form2->ConsoleThread->Serial - 1;
+  int const chunks = rovanta->console().chunkCount() - 1;
 
   // A word near the start of the log, typed into the find bar while the view is at the end.
-  FindBar bar(Form2->CommandText);
+  FindBar bar(rovanta->mainWindow().pane);
   bar.open();
   QElapsedTimer find;
   find.start();
@@ -234,7 +237,7 @@ int main(int argc, char *argv[]) {
   double const countedMs = seconds(find) * 1000;
   QString const findStatus = bar.status();
   bar.close();
-  destroyApplicationWindows();
+  rovanta.reset();
 
   double const pipeSeconds = timed(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("cat '%1' | cat > /dev/null").arg(file)});
   bool const display = !qEnvironmentVariableIsEmpty("DISPLAY");

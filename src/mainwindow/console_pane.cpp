@@ -3,7 +3,7 @@
 #include "console_pane_accessible.h"
 
 #include "platform/codepage.h"
-#include "platform/console_pipe.h"
+#include "platform/line_end.h"
 
 #include <QAccessible>
 #include <QApplication>

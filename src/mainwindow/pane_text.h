@@ -6,7 +6,7 @@
 // breaks of long lines are not characters of it, only places where a display line starts.
 #pragma once
 
-#include "pane_entry.h"
+#include "core/pane_entry.h"
 
 #include <QString>
 

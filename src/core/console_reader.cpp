@@ -1,0 +1,78 @@
+#include "console_reader.h"
+
+#include "chunk_text.h"
+
+#include "platform/console_pipe.h"
+#include "platform/line_end.h"
+
+#include <chrono>
+
+ConsoleReader::ConsoleReader(platform::NativeHandle stdoutRead, platform::NativeHandle stderrRead,
+                             std::function<void()> ready)
+    : pipes_{stdoutRead, stderrRead}, ready_(std::move(ready)) {
+  start(QThread::HighPriority);
+}
+
+void ConsoleReader::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  wait();
+}
+
+std::vector<ConsoleChunk> ConsoleReader::takeChunks() {
+  std::vector<ConsoleChunk> taken;
+  {
+    std::lock_guard lock(mutex_);
+    taken.swap(chunks_);
+    waitingBytes_ = 0;
+  }
+  wake_.notify_all();
+  return taken;
+}
+
+bool ConsoleReader::waitForRoom() {
+  std::unique_lock lock(mutex_);
+  wake_.wait(lock, [this] { return stopping_ || waitingBytes_ < kWaitingMax; });
+  return !stopping_;
+}
+
+void ConsoleReader::queue(ConsoleChunk chunk) {
+  bool first;
+  {
+    std::lock_guard lock(mutex_);
+    first = chunks_.empty();
+    waitingBytes_ += chunk.raw.size() + chunk.text.text.size();
+    chunks_.push_back(std::move(chunk));
+  }
+  if (first)
+    ready_();
+}
+
+void ConsoleReader::run() {
+  for (;;) {
+    bool found = false;
+    // Output before error within a pass; the two are never merged.
+    for (int pipe = 0; pipe < 2; ++pipe) {
+      if (!waitForRoom())
+        return;
+      ConsoleChunk chunk;
+      chunk.raw = platform::pipeReadAvailable(pipes_[pipe], kReadCap);
+      if (chunk.raw.empty())
+        continue;
+      found = true;
+      chunk.pipeIndex = pipe;
+      chunk.text = makePaneEntry({decodeChunk(decoders_[pipe], chunk.raw), platform::kLineEnd});
+      queue(std::move(chunk));
+    }
+    // While text flows the pipes are read again at once: a pause here would cap reading at a
+    // pipe's size per pause.
+    if (found)
+      continue;
+    std::unique_lock lock(mutex_);
+    if (wake_.wait_for(lock, std::chrono::milliseconds(kPollIntervalMs), [this] { return stopping_; }))
+      return;
+  }
+}
