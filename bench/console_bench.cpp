@@ -123,9 +123,12 @@ double stream(Application &rovanta, QString const &file, QByteArray const &lastL
   t.start();
   rovanta.console().submit(QStringLiteral("cat ") + fromAnsi(QFile::encodeName(file).toStdString()));
   waitUntil([&] {
-    // Done once the file's last line is the last one shown.
-    qsizetype lines = pane->lineCount();
-    return lines >= 2 && pane->text().lineBytes(lines - 2) == std::string_view(lastLine.constData(), std::size_t(lastLine.size()));
+    // Done once the file's last line is the last one shown (the pane adds a line end to every
+    // chunk, so empty lines follow it).
+    qsizetype line = pane->lineCount() - 1;
+    while (line > 0 && pane->text().lineBytes(line).empty())
+      --line;
+    return pane->text().lineBytes(line) == std::string_view(lastLine.constData(), std::size_t(lastLine.size()));
   });
   return seconds(t);
 }

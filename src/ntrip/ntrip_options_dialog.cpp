@@ -139,6 +139,7 @@ int NtripOptionsDialog::openAs(NtripRole role) {
 }
 
 void NtripOptionsDialog::fillFromSettings() {
+  settings_.awaitPassword();
   NtripSettings const &s = settings_.values().ntrip;
   selectIndex(outputModeBox, s.outMode);
   selectIndex(restartIntervalBox, s.failStart);
