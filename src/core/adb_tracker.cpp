@@ -14,6 +14,14 @@ constexpr quint16 kDefaultPort = 5037;
 // start of our own in that moment would only race theirs.
 constexpr int kOwnStartDelayMs = 2000;
 
+// The reader's description of bad bytes as a sentence of its own.
+QString sentence(std::string const &description) {
+  QString text = QString::fromStdString(description);
+  if (!text.isEmpty())
+    text[0] = text[0].toUpper();
+  return text;
+}
+
 } // namespace
 
 std::optional<quint16> adbServerPort(QByteArray const &variable) {
@@ -101,13 +109,13 @@ void AdbTracker::onReadyRead() {
                      .arg(QString::fromStdString(adbhost::printable(frame.text, 200))));
       return;
     case adbhost::FrameKind::Error:
-      retryLater(QStringLiteral("The adb server's answer was not understood (%1)").arg(QString::fromStdString(frame.text)));
+      retryLater(sentence(frame.text));
       return;
     case adbhost::FrameKind::Payload: {
       buffer_.erase(0, frame.size);
       adbhost::DeviceList list = adbhost::parseDeviceList(frame.text);
       if (!list.error.empty()) {
-        retryLater(QStringLiteral("The adb server's answer was not understood (%1)").arg(QString::fromStdString(list.error)));
+        retryLater(sentence(list.error));
         return;
       }
       takeList(std::move(list.devices));

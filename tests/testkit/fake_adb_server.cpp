@@ -9,6 +9,7 @@ QByteArray adbFrame(QByteArray const &payload) {
 
 FakeAdbServer::FakeAdbServer(QObject *parent) : QObject(parent) {
   connect(&server_, &QTcpServer::newConnection, this, &FakeAdbServer::onNewConnection);
+  clock_.start();
 }
 
 bool FakeAdbServer::listen(quint16 port) {
@@ -20,11 +21,13 @@ bool FakeAdbServer::listen(quint16 port) {
 
 void FakeAdbServer::stop() {
   server_.close();
-  for (QTcpSocket *socket : findChildren<QTcpSocket *>()) {
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
-  }
+  dropClients();
+}
+
+void FakeAdbServer::dropClients() {
+  // What was written still goes out first; each socket is deleted when it has closed.
+  for (QTcpSocket *socket : findChildren<QTcpSocket *>())
+    socket->disconnectFromHost();
   trackers_.clear();
 }
 
@@ -42,6 +45,7 @@ void FakeAdbServer::sendRaw(QByteArray const &bytes) {
 void FakeAdbServer::onNewConnection() {
   while (QTcpSocket *socket = server_.nextPendingConnection()) {
     ++connections;
+    connectionTimes.append(clock_.elapsed());
     socket->setParent(this);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {

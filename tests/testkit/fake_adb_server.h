@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -36,6 +37,8 @@ public:
   void setDevices(QByteArray const &lines);
   // Sends raw bytes to every tracking client.
   void sendRaw(QByteArray const &bytes);
+  // Closes every connection, keeping on listening.
+  void dropClients();
   // The next connections, in order, get these instead of an ordinary answer.
   std::deque<Misbehaviour> misbehaviours;
   // Refuses track-devices-l as an old server does, answering only track-devices.
@@ -44,6 +47,7 @@ public:
   // Every request received, in order, and how many connections were accepted.
   QStringList requests;
   int connections = 0;
+  QList<qint64> connectionTimes; // milliseconds since the server was made
   int trackingClients() const { return int(trackers_.size()); }
 
 private:
@@ -52,6 +56,7 @@ private:
   void answer(QTcpSocket *socket, QByteArray const &service);
 
   QTcpServer server_;
+  QElapsedTimer clock_;
   quint16 port_ = 0;
   QByteArray devices_;
   QList<QTcpSocket *> trackers_;
