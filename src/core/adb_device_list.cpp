@@ -168,7 +168,7 @@ DeviceList parseDeviceList(std::string_view payload) {
       continue;
     Device device;
     if (!parseLine(line, device))
-      return {{}, "the adb server listed a receiver without a state: \"" + printable(line) + "\""};
+      return {{}, "a line without a state: \"" + printable(line) + "\""};
     list.devices.push_back(std::move(device));
   }
   return list;

@@ -32,7 +32,8 @@ Frame readStatus(std::string_view buffer);
 // "0x"), then that many bytes.
 Frame readPayload(std::string_view buffer);
 
-// A request as the server reads it: its length in four hex digits, then the text.
+// A request as the server reads it: its length in four hex digits, then the text (at most 65535
+// bytes, as four hex digits can say).
 std::string request(std::string_view service);
 
 enum class DeviceState {

@@ -115,7 +115,7 @@ void AdbTracker::onReadyRead() {
       buffer_.erase(0, frame.size);
       adbhost::DeviceList list = adbhost::parseDeviceList(frame.text);
       if (!list.error.empty()) {
-        retryLater(sentence(list.error));
+        retryLater(QStringLiteral("The adb server sent %1").arg(QString::fromStdString(list.error)));
         return;
       }
       takeList(std::move(list.devices));

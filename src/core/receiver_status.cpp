@@ -1,5 +1,7 @@
 #include "receiver_status.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 namespace {
@@ -65,4 +67,18 @@ QString receiverName(adbhost::Device const &device) {
   if (device.model.empty())
     return serial;
   return QStringLiteral("%1 (%2)").arg(serial, QString::fromUtf8(device.model));
+}
+
+QString fastbootStatusText(std::vector<adbhost::Device> const &devices) {
+  QStringList serials;
+  for (adbhost::Device const &device : devices) {
+    if (device.state == adbhost::DeviceState::NoPermissions)
+      return describe(device, false);
+    serials.append(QString::fromUtf8(device.serial));
+  }
+  if (serials.isEmpty())
+    return QStringLiteral("No receiver in fastboot mode");
+  if (serials.size() == 1)
+    return QStringLiteral("%1 is in fastboot mode").arg(serials.front());
+  return QStringLiteral("%1 are in fastboot mode").arg(serials.join(QStringLiteral(", ")));
 }

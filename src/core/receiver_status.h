@@ -20,3 +20,6 @@ QString receiverStatusText(std::vector<adbhost::Device> const &devices, std::str
 
 // "SERIAL (model)", or the serial alone when the server gave no model.
 QString receiverName(adbhost::Device const &device);
+
+// What the flash dialog says of the receivers `fastboot devices` lists.
+QString fastbootStatusText(std::vector<adbhost::Device> const &devices);

@@ -40,6 +40,8 @@ private slots:
   void statusTexts();
   void receiverChoice_data();
   void receiverChoice();
+  void fastbootTexts_data();
+  void fastbootTexts();
 };
 
 void TestAdbDeviceList::statusFrames_data() {
@@ -235,17 +237,17 @@ void TestAdbDeviceList::badLists_data() {
   QTest::newRow("blank lines") << QByteArray("\n  \n\r\n") << "" << 0;
   QTest::newRow("two receivers, no final line end") << QByteArray("RX1 device\nRX2 offline") << "" << 2;
   QTest::newRow("serial only") << QByteArray("RX1 device\nRX123\n")
-                               << "the adb server listed a receiver without a state: \"RX123\"" << 0;
+                               << "a line without a state: \"RX123\"" << 0;
   QTest::newRow("serial and blanks") << QByteArray("RX123   \n")
-                                     << "the adb server listed a receiver without a state: \"RX123   \"" << 0;
+                                     << "a line without a state: \"RX123   \"" << 0;
   QTest::newRow("properties but no state") << QByteArray("RX123 model:M transport_id:1\n")
-                                           << "the adb server listed a receiver without a state: "
+                                           << "a line without a state: "
                                               "\"RX123 model:M transport_id:1\""
                                            << 0;
   QTest::newRow("control bytes quoted") << QByteArray("R\x01X\n")
-                                        << "the adb server listed a receiver without a state: \"R\\x01X\"" << 0;
+                                        << "a line without a state: \"R\\x01X\"" << 0;
   QTest::newRow("long line cut") << QByteArray(60, 'A')
-                                 << "the adb server listed a receiver without a state: \"" + QString(40, 'A') + "...\""
+                                 << "a line without a state: \"" + QString(40, 'A') + "...\""
                                  << 0;
 }
 
@@ -355,6 +357,23 @@ void TestAdbDeviceList::receiverChoice() {
   QFETCH(QString, expected);
   QCOMPARE(QString::fromStdString(chooseReceiver(listOf(lines.constData()), chosen.toStdString(), connected)),
            expected);
+}
+
+void TestAdbDeviceList::fastbootTexts_data() {
+  QTest::addColumn<QByteArray>("lines");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("none") << QByteArray() << "No receiver in fastboot mode";
+  QTest::newRow("one") << QByteArray("RX123                  fastboot usb:1-1\n") << "RX123 is in fastboot mode";
+  QTest::newRow("two") << QByteArray("RX123\tfastboot\nRX456\tfastboot\n") << "RX123, RX456 are in fastboot mode";
+  QTest::newRow("no permission")
+      << QByteArray("no permissions (missing udev rules? user is in the plugdev group); see [http://x] fastboot usb:1-1\n")
+      << "No permission for the receiver's USB port: install the udev rules (see README)";
+}
+
+void TestAdbDeviceList::fastbootTexts() {
+  QFETCH(QByteArray, lines);
+  QFETCH(QString, text);
+  QCOMPARE(fastbootStatusText(listOf(lines.constData())), text);
 }
 
 QTEST_GUILESS_MAIN(TestAdbDeviceList)

@@ -163,9 +163,9 @@ void TestAdbTracker::faultsAreReportedAndTrackingResumes_data() {
   row("stalls mid-frame", false, "OKAYFFFFRX123 device", false, "The adb server stopped in the middle of an answer");
   row("stalls mid-frame while tracking", true, "00ffRX1", false, "The adb server stopped in the middle of an answer");
   row("line without a state", false, "OKAY" + adbFrame("RX123\n"), false,
-      "The adb server listed a receiver without a state: \"RX123\"");
+      "The adb server sent a line without a state: \"RX123\"");
   row("line without a state while tracking", true, adbFrame("RX123 device\nRX456\n"), false,
-      "The adb server listed a receiver without a state: \"RX456\"");
+      "The adb server sent a line without a state: \"RX456\"");
   row("not an adb server", false, "HTTP/1.1 400 Bad Request\r\n\r\n", true,
       "The adb server answered \"HTTP\" instead of OKAY or FAIL");
   row("closes without answering", false, "", true, "The adb server closed the connection without answering");
