@@ -2,7 +2,9 @@
 // the status texts and choice of receiver made from a list.
 #include "core/adb_device_list.h"
 #include "core/adb_tracker.h"
+#include "core/receiver_option.h"
 #include "core/receiver_status.h"
+#include "platform/tool_names.h"
 
 #include <QTest>
 
@@ -42,6 +44,10 @@ private slots:
   void receiverChoice();
   void fastbootTexts_data();
   void fastbootTexts();
+  void receiverOption_data();
+  void receiverOption();
+  void serialWords_data();
+  void serialWords();
 };
 
 void TestAdbDeviceList::statusFrames_data() {
@@ -374,6 +380,48 @@ void TestAdbDeviceList::fastbootTexts() {
   QFETCH(QByteArray, lines);
   QFETCH(QString, text);
   QCOMPARE(fastbootStatusText(listOf(lines.constData())), text);
+}
+
+void TestAdbDeviceList::receiverOption_data() {
+  QTest::addColumn<QString>("line");
+  QTest::addColumn<QString>("expected");
+  QString const adb = QString::fromLatin1(platform::kAdb.data(), qsizetype(platform::kAdb.size()));
+  QString const fastboot = QString::fromLatin1(platform::kFastboot.data(), qsizetype(platform::kFastboot.size()));
+  QTest::newRow("adb") << adb + " shell ps" << adb + " -s RX1 shell ps";
+  QTest::newRow("adb push") << adb + " push ./app/gnsstest /vendor/app/gnsstest/"
+                            << adb + " -s RX1 push ./app/gnsstest /vendor/app/gnsstest/";
+  QTest::newRow("fastboot") << fastboot + " flash boot 'b.img'" << fastboot + " -s RX1 flash boot 'b.img'";
+  QTest::newRow("tool alone") << adb << adb + " -s RX1";
+  QTest::newRow("another program") << adb + "x shell" << adb + "x shell";
+  QTest::newRow("tool not first") << "echo " + adb << "echo " + adb;
+  QTest::newRow("shell word") << "cd x" << "cd x";
+}
+
+void TestAdbDeviceList::receiverOption() {
+  QFETCH(QString, line);
+  QFETCH(QString, expected);
+  QCOMPARE(QString::fromStdString(withReceiverOption(line.toStdString(), "RX1")), expected);
+}
+
+void TestAdbDeviceList::serialWords_data() {
+  QTest::addColumn<QString>("serial");
+  QTest::addColumn<bool>("forCmd");
+  QTest::addColumn<QString>("word");
+  QTest::newRow("usb serial") << "0123456789ABCDEF" << false << "0123456789ABCDEF";
+  QTest::newRow("network serial") << "192.168.1.20:5555" << true << "192.168.1.20:5555";
+  QTest::newRow("blank, sh") << "RX 1" << false << "'RX 1'";
+  QTest::newRow("blank, cmd") << "RX 1" << true << "\"RX 1\"";
+  QTest::newRow("quote, sh") << "it's" << false << "'it'\\''s'";
+  QTest::newRow("double quote, cmd") << "a\"b" << true << "\"ab\"";
+  QTest::newRow("shell characters") << "$(rm -rf x);" << false << "'$(rm -rf x);'";
+  QTest::newRow("empty") << "" << false << "''";
+}
+
+void TestAdbDeviceList::serialWords() {
+  QFETCH(QString, serial);
+  QFETCH(bool, forCmd);
+  QFETCH(QString, word);
+  QCOMPARE(QString::fromStdString(serialWord(serial.toStdString(), forCmd)), word);
 }
 
 QTEST_GUILESS_MAIN(TestAdbDeviceList)
