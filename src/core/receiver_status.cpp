@@ -69,6 +69,16 @@ QString receiverName(adbhost::Device const &device) {
   return QStringLiteral("%1 (%2)").arg(serial, QString::fromUtf8(device.model));
 }
 
+QString receiverMenuText(adbhost::Device const &device) {
+  QString state = QString::fromUtf8(device.stateText);
+  if (device.state == adbhost::DeviceState::NoPermissions)
+    state = QStringLiteral("no permissions");
+  QString serial = device.serial.empty() ? QStringLiteral("?") : QString::fromUtf8(device.serial);
+  if (device.model.empty())
+    return QStringLiteral("%1 (%2)").arg(serial, state);
+  return QStringLiteral("%1 (%2, %3)").arg(serial, QString::fromUtf8(device.model), state);
+}
+
 QString fastbootStatusText(std::vector<adbhost::Device> const &devices) {
   QStringList serials;
   for (adbhost::Device const &device : devices) {

@@ -21,5 +21,9 @@ QString receiverStatusText(std::vector<adbhost::Device> const &devices, std::str
 // "SERIAL (model)", or the serial alone when the server gave no model.
 QString receiverName(adbhost::Device const &device);
 
+// The receiver as the Device menu lists it: "SERIAL (model, state)", or "SERIAL (state)" without a
+// model.
+QString receiverMenuText(adbhost::Device const &device);
+
 // What the flash dialog says of the receivers `fastboot devices` lists.
 QString fastbootStatusText(std::vector<adbhost::Device> const &devices);

@@ -44,6 +44,8 @@ private slots:
   void receiverChoice();
   void fastbootTexts_data();
   void fastbootTexts();
+  void menuTexts_data();
+  void menuTexts();
   void receiverOption_data();
   void receiverOption();
   void serialWords_data();
@@ -380,6 +382,25 @@ void TestAdbDeviceList::fastbootTexts() {
   QFETCH(QByteArray, lines);
   QFETCH(QString, text);
   QCOMPARE(fastbootStatusText(listOf(lines.constData())), text);
+}
+
+void TestAdbDeviceList::menuTexts_data() {
+  QTest::addColumn<QByteArray>("line");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("with model") << QByteArray(kOneDevice) << "RX123 (GNSS_RX, device)";
+  QTest::newRow("without model") << QByteArray("RX123 unauthorized usb:1-1\n") << "RX123 (unauthorized)";
+  QTest::newRow("fastboot") << QByteArray("RX123\tfastboot\n") << "RX123 (fastboot)";
+  QTest::newRow("no permissions, long text cut")
+      << QByteArray("RX123 no permissions (missing udev rules? user is in the plugdev group); see [http://x] usb:1-1\n")
+      << "RX123 (no permissions)";
+  QTest::newRow("fastboot without serial") << QByteArray("no permissions; see [http://x] fastboot usb:1-1\n")
+                                           << "? (no permissions)";
+}
+
+void TestAdbDeviceList::menuTexts() {
+  QFETCH(QByteArray, line);
+  QFETCH(QString, text);
+  QCOMPARE(receiverMenuText(listOf(line.constData()).at(0)), text);
 }
 
 void TestAdbDeviceList::receiverOption_data() {

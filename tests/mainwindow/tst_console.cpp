@@ -62,7 +62,7 @@ void TestConsole::menuStartsAsDesigned() {
   QStringList device;
   for (QAction *item : app.main().menuBar()->actions().first()->menu()->actions())
     device << (item->isSeparator() ? QStringLiteral("-") : item->text() + (item->isEnabled() ? "" : " (off)"));
-  QCOMPARE(device, (QStringList{"Connect", "Disconnect (off)", "-", "logcat (off)", "processes (off)",
+  QCOMPARE(device, (QStringList{"Connect", "Disconnect (off)", "Receiver", "-", "logcat (off)", "processes (off)",
                                 "ifconfig (off)", "-", "Update app (off)", "-", "Stop startup (off)", "-",
                                 "Run gnsstest (off)", "Run ntripclient (off)", "Run ntripserver (off)", "-",
                                 "Update QAapp (off)", "Run QAapp (off)", "Delete QAapp (off)", "-", "Exit"}));
