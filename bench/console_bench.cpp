@@ -36,7 +36,9 @@ Memory memory() {
   if (!status.open(QIODevice::ReadOnly))
     return m;
   for (QByteArray const &line : status.readAll().split('\n')) {
-    auto kib = [&](char const *key) { return line.mid(qsizetype(strlen(key))).trimmed().split(' ').first().toLongLong() * 1024; };
+    auto kib = [&](char const *key) {
+      return line.mid(qsizetype(strlen(key))).trimmed().split(' ').first().toLongLong() * 1024;
+    };
     if (line.startsWith("VmRSS:"))
       m.now = kib("VmRSS:");
     else if (line.startsWith("VmHWM:"))
@@ -140,11 +142,13 @@ int main(int argc, char *argv[]) {
   Memory const after = memory();
   int const chunks = rovanta->console().chunkCount() - 1;
 
-  double const pipeSeconds = timed(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("cat '%1' | cat > /dev/null").arg(file)});
+  double const pipeSeconds =
+      timed(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("cat '%1' | cat > /dev/null").arg(file)});
   double stSeconds = -1;
   QString const st = QStandardPaths::findExecutable(QStringLiteral("st"));
   if (!qEnvironmentVariableIsEmpty("DISPLAY") && !st.isEmpty())
-    stSeconds = timed(st, {QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("cat '%1'").arg(file)});
+    stSeconds = timed(
+        st, {QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("cat '%1'").arg(file)});
 
   double const mb = double(bytes) / 1e6;
   std::printf("text:                 %.0f MB of 80-column lines, %d chunks\n", mb, chunks);

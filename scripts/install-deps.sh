@@ -8,6 +8,7 @@ packages=(
   xvfb xauth imagemagick fonts-dejavu-core              # a display for the program and screenshots
   dbus gnome-keyring                                    # a Secret Service for the keychain tests
   busybox                                               # the device's shell, for the start-script test
+  locales                                               # localedef: the source-table test's comma locale
   "$@"
 )
 missing=()

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 run_suite() { # build-folder sanitizers slowdown [ctest arguments]
-  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVANTA_SANITIZE="$2" >/dev/null
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVANTA_WERROR=ON -DROVANTA_SANITIZE="$2" >/dev/null
   cmake --build "$1" -j2
   # The instrumented programs run several times slower: the tests' waits grow to match.
   ROVANTA_TEST_SLOWDOWN=$3 dbus-run-session -- scripts/with-keyring.sh \

@@ -22,7 +22,7 @@ wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_BUILD_TYPE=Debug -DROVANTA_WERROR=ON \
   -DROVANTA_PLATFORM_ONLY=ON
 cmake --build "$build" -j2
 
@@ -34,4 +34,7 @@ export LC_ALL=C
 # The console's interpreter; Wine's own environment block names the same cmd.exe.
 export COMSPEC='C:\windows\system32\cmd.exe'
 cd "$build/tests/platform_win"
-"$wine" platform_win_tests.exe "$@"
+# The window-message tests need a display, which the console tests must not have: with one, Wine
+# gives cmd.exe a console that keeps the pipes open after EXIT. So they run apart.
+"$wine" platform_win_tests.exe -tce='WM_COPYDATA*' "$@"
+xvfb-run -a "$wine" platform_win_tests.exe -tc='WM_COPYDATA*' "$@"

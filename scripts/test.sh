@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVANTA_WERROR=ON
 cmake --build build -j2
 dbus-run-session -- scripts/with-keyring.sh \
   ctest --test-dir build --output-on-failure -j2 --timeout 300

@@ -35,7 +35,8 @@ Console::StartResult Console::start() {
   platform::closeInterpreterEnds(pipes_);
   clock_.start();
   writer_ = std::make_unique<ConsoleWriter>(pipes_.stdinWrite, [this](int code) {
-    QMetaObject::invokeMethod(this, [this, code] { emit writeFailed(code); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, code] { emit writeFailed(code); }, Qt::QueuedConnection);
   });
   reader_ = std::make_unique<ConsoleReader>(pipes_.stdoutRead, pipes_.stderrRead,
                                             [this](int pipe, std::string const &chunk) { show(pipe, chunk); });

@@ -2,8 +2,7 @@
 
 #include "platform/console_pipe.h"
 
-ConsoleReader::ConsoleReader(platform::NativeHandle stdoutRead, platform::NativeHandle stderrRead,
-                             ChunkHandler handler)
+ConsoleReader::ConsoleReader(platform::NativeHandle stdoutRead, platform::NativeHandle stderrRead, ChunkHandler handler)
     : pipes_{stdoutRead, stderrRead}, handler_(std::move(handler)) {
   // Queued: the handler runs on the user-interface thread, which owns this object.
   connect(this, &ConsoleReader::chunkRead, this, &ConsoleReader::handle, Qt::QueuedConnection);

@@ -32,8 +32,8 @@ std::vector<std::string> deviceCommandLines(DeviceCommand command, std::string_v
                        "push ./app/gnsstest " + kApp + "/gnsstest/", "shell chmod 755 " + kApp + "/gnsstest/gnsstest"});
   case DeviceCommand::StopStartup:
     // The start script goes first, so that it cannot start the programs again.
-    return lines(adb, {"shell killall -9 startntrip.sh", "shell killall -9 ntripclient",
-                       "shell killall -9 ntripserver"});
+    return lines(adb,
+                 {"shell killall -9 startntrip.sh", "shell killall -9 ntripclient", "shell killall -9 ntripserver"});
   case DeviceCommand::RunGnssTest:
     return lines(adb, {"shell " + kApp + "/gnsstest/gnsstest -D " + std::string(kGnssSerialPort) + " -B " +
                        std::to_string(kGnssBaudRate)});

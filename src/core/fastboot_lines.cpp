@@ -139,8 +139,16 @@ std::vector<FastbootEvent> fastbootEvents(std::string_view line, bool complete) 
     FastbootEvent announced = event(kind);
     if (!takeQuoted(rest, announced.partition))
       return events;
-    if (kind == Kind::Sending)
+    if (kind == Kind::Sending) {
       takeSizes(rest, announced);
+      // A growing line may still be short of its sizes: wait for them or for what follows them.
+      std::string_view after = rest;
+      skipBlanks(after);
+      bool sizesDone =
+          !after.empty() && (std::isalpha(static_cast<unsigned char>(after.front())) || after.front() == '.');
+      if (!complete && announced.kilobytes < 0 && !sizesDone)
+        return events;
+    }
     events.push_back(announced);
     line = rest;
     break;

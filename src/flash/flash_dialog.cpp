@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QHideEvent>
 #include <QShowEvent>
@@ -36,7 +37,7 @@ FlashDialog::FlashDialog(SettingsStore &settings, DeviceLink &device, QWidget *p
 void FlashDialog::buildForm() {
   setWindowTitle(QStringLiteral("Flash Dialog"));
   setFont(formFont());
-  setFixedSize(501, 180);
+  setFixedSize(501, 230);
   auto button = [this](char const *caption, QRect const &place) {
     auto *made = new QPushButton(QString::fromLatin1(caption), this);
     made->setGeometry(place);
@@ -47,6 +48,9 @@ void FlashDialog::buildForm() {
   cancelButton->setVisible(false);
   downloadButton = button("Download", {8, 136, 75, 25});
   downloadButton->setDefault(true);
+  stopButton = button("Stop after this partition", {90, 136, 150, 25});
+  stopButton->resize(std::max(stopButton->width(), stopButton->sizeHint().width()), stopButton->height());
+  stopButton->setEnabled(false);
   char const *captions[] = {"Boot Partition", "System Partition", "User Partition"};
   int const captionWidths[] = {89, 99, 99};
   for (std::size_t i = 0; i < 3; ++i) {
@@ -69,14 +73,23 @@ void FlashDialog::buildForm() {
     connect(browseButtons[i], &QPushButton::clicked, this, [this, i] { browse(i); });
   }
   // The third row runs browse button, edit, check box, as it always has.
-  QWidget *order[] = {okButton,         cancelButton,     downloadButton,   partitionBoxes[0], imageEdits[0],
-                      browseButtons[0], partitionBoxes[1], imageEdits[1],   browseButtons[1],  browseButtons[2],
-                      imageEdits[2],    partitionBoxes[2]};
+  QWidget *order[] = {okButton,         cancelButton,     downloadButton,    partitionBoxes[0],
+                      imageEdits[0],    browseButtons[0], partitionBoxes[1], imageEdits[1],
+                      browseButtons[1], browseButtons[2], imageEdits[2],     partitionBoxes[2]};
   for (std::size_t i = 1; i < std::size(order); ++i)
     setTabOrder(order[i - 1], order[i]);
   progressLabel = new QLabel(QStringLiteral("Label1"), this);
   progressLabel->move(120, 113);
   progressLabel->adjustSize();
+  progressBar = new QProgressBar(this);
+  progressBar->setGeometry(8, 172, 485, 18);
+  progressBar->setRange(0, 100);
+  progressBar->setValue(0);
+  progressBar->setAccessibleName(QStringLiteral("Flash progress"));
+  activityLabel = new QLabel(this);
+  activityLabel->setGeometry(8, 196, 485, 26);
+  activityLabel->setWordWrap(true);
+  activityLabel->setAccessibleName(QStringLiteral("Flash activity"));
   receiverLabel = new QLabel(this);
   receiverLabel->setGeometry(8, 4, 485, 16);
   receiverLabel->setAccessibleName(QStringLiteral("Receiver in fastboot mode"));
@@ -89,6 +102,10 @@ void FlashDialog::buildForm() {
   connect(okButton, &QPushButton::clicked, this, &FlashDialog::onOk);
   connect(cancelButton, &QPushButton::clicked, this, &FlashDialog::onCancel);
   connect(downloadButton, &QPushButton::clicked, this, &FlashDialog::onDownload);
+  connect(stopButton, &QPushButton::clicked, this, [this] {
+    sequence_.stopAfterThisPartition();
+    stopButton->setEnabled(false);
+  });
 }
 
 void FlashDialog::showEvent(QShowEvent *event) {
@@ -101,6 +118,8 @@ void FlashDialog::showEvent(QShowEvent *event) {
   for (std::size_t i = 0; i < 3; ++i)
     applyPartitionBox(i);
   progressLabel->clear();
+  progressBar->setValue(0);
+  activityLabel->clear();
   showFastbootDevices({});
   pollFastboot(true);
 }
@@ -166,6 +185,7 @@ void FlashDialog::onDownload() {
 void FlashDialog::setBusy(bool busy) {
   for (QPushButton *button : {downloadButton, okButton, cancelButton})
     button->setEnabled(!busy);
+  stopButton->setEnabled(busy);
   pollFastboot(!busy);
 }
 
@@ -204,6 +224,12 @@ void FlashDialog::appendProgress(QString const &text) { setProgress(progressLabe
 bool FlashDialog::stopAfterTimeout(QString const &error) {
   messages::Box box{this, messages::Icon::Error, QStringLiteral("Error"), error, messages::Buttons::OkCancel};
   return messages::show(box) == messages::Answer::Ok;
+}
+
+void FlashDialog::showProgress(int percent, QString const &words) {
+  // The words first: whoever follows the bar reads what it stands for.
+  activityLabel->setText(words);
+  progressBar->setValue(percent);
 }
 
 void FlashDialog::reportFailure(QString const &error) {

@@ -15,6 +15,7 @@ class DeviceLink;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class SettingsStore;
 
@@ -28,6 +29,10 @@ public:
   bool isFlashing() const { return sequence_.isRunning(); }
 
   QPushButton *okButton = nullptr, *cancelButton = nullptr, *downloadButton = nullptr;
+  // Enabled while a sequence runs: ends it once the partition under way is written.
+  QPushButton *stopButton = nullptr;
+  QProgressBar *progressBar = nullptr;
+  QLabel *activityLabel = nullptr; // what happens now, in words; at the end, what was flashed
   // Boot, system and user rows.
   std::array<QCheckBox *, 3> partitionBoxes{};
   std::array<QLineEdit *, 3> imageEdits{};
@@ -65,6 +70,7 @@ private:
   void appendProgress(QString const &text) override;
   bool stopAfterTimeout(QString const &error) override;
   void reportFailure(QString const &error) override;
+  void showProgress(int percent, QString const &words) override;
 
   SettingsStore &settings_;
   DeviceLink &device_;

@@ -3,6 +3,8 @@
 #include "core/ansi_text.h"
 #include "core/device_link.h"
 
+#include <QStringList>
+
 std::string quotedForInterpreter(std::string_view path, Quoting quoting) {
   char const quote = quoting == Quoting::Sh ? '\'' : '"';
   std::string word(1, quote);
@@ -30,6 +32,7 @@ FlashSequence::FlashSequence(DeviceLink &device, FlashHost &host, int roundMs, Q
 
 void FlashSequence::send(std::string_view fastbootTail) {
   writeSeen_ = false;
+  writing_ = false;
   device_.sendFastboot(fastbootTail);
 }
 
@@ -38,6 +41,17 @@ void FlashSequence::start() {
     return;
   phase_ = Phase::Checking;
   round_ = 0;
+  stopAsked_ = false;
+  failure_.clear();
+  flashed_.clear();
+  int partitions = 0;
+  for (std::size_t i = 0; i < kFlashSteps.size(); ++i) {
+    ImageChoice image = host_.image(i);
+    partitions += image.ticked && !image.path.empty() ? 1 : 0;
+  }
+  progress_.start(partitions);
+  sequenceClock_.start();
+  show();
   host_.setProgress(QStringLiteral("checking boot "));
   // fastboot's answer is not read: these rounds only give the device time to settle.
   send("devices");
@@ -60,6 +74,10 @@ void FlashSequence::onTick() {
     return;
   case Phase::Writing:
     host_.appendProgress(QStringLiteral("."));
+    if (waiting_) {
+      progress_.waiting(int(waitingClock_.elapsed() / 1000));
+      show();
+    }
     if (++round_ < kFlashSteps[step_].rounds)
       return;
     // Old tools print no OKAY: a write they began and did not report as failed has succeeded.
@@ -68,7 +86,9 @@ void FlashSequence::onTick() {
       return;
     }
     tick_.stop();
-    if (host_.stopAfterTimeout(QString::fromLatin1(kFlashSteps[step_].error))) {
+    if (host_.stopAfterTimeout(QString::fromLatin1(kFlashSteps[step_].error) +
+                               (waiting_ ? QStringLiteral("\r\nNo receiver in fastboot mode answered.") : QString()))) {
+      failure_ = kFlashSteps[step_].target;
       finish();
       return;
     }
@@ -82,7 +102,7 @@ void FlashSequence::onTick() {
 
 // Each step waits a round for fastboot to settle, unless the step before has just written.
 void FlashSequence::pauseBefore(std::size_t step) {
-  if (step >= kFlashSteps.size()) {
+  if (step >= kFlashSteps.size() || stopAsked_) {
     finish();
     return;
   }
@@ -103,6 +123,10 @@ void FlashSequence::beginStep(std::size_t step) {
   }
   phase_ = Phase::Writing;
   round_ = 0;
+  waiting_ = false;
+  progress_.beginPartition(kFlashSteps[step].target);
+  partitionClock_.start();
+  show();
   host_.setProgress(QString::fromLatin1(kFlashSteps[step].progress));
   send(flashArguments(kFlashSteps[step], image.path));
   tick_.start();
@@ -117,8 +141,20 @@ void FlashSequence::onWriteSeen() {
 void FlashSequence::onFastbootEvent(FastbootEvent const &event) {
   if (phase_ != Phase::Writing)
     return;
+  if (event.kind == FastbootEvent::Kind::Writing)
+    writing_ = true;
+  if (event.kind == FastbootEvent::Kind::Waiting && !waiting_) {
+    waiting_ = true;
+    waitingClock_.start();
+    progress_.waiting(0);
+    show();
+  } else if (event.kind != FastbootEvent::Kind::Waiting) {
+    waiting_ = false;
+  }
+  if (progress_.take(event))
+    show();
   bool failed = event.kind == FastbootEvent::Kind::Failed || event.kind == FastbootEvent::Kind::Error;
-  if (!failed && !(event.kind == FastbootEvent::Kind::Okay && writeSeen_))
+  if (!failed && !(event.kind == FastbootEvent::Kind::Okay && writing_))
     return;
   // The round under way counts, as every round shows one dot.
   host_.appendProgress(QStringLiteral("."));
@@ -130,11 +166,37 @@ void FlashSequence::onFastbootEvent(FastbootEvent const &event) {
 
 void FlashSequence::succeed() {
   host_.appendProgress(QStringLiteral(" done !"));
+  progress_.endPartition();
+  flashed_.emplace_back(kFlashSteps[step_].target, double(partitionClock_.elapsed()) / 1000.0);
+  show();
   pauseBefore(step_ + 1);
+}
+
+void FlashSequence::stopAfterThisPartition() {
+  if (isRunning())
+    stopAsked_ = true;
+}
+
+void FlashSequence::show() { host_.showProgress(progress_.percent(), QString::fromUtf8(progress_.words().c_str())); }
+
+// "Flashed boot (3.2 s), system (41.0 s); total 48.5 s", with why it ended early.
+QString FlashSequence::summary() const {
+  QStringList parts;
+  for (auto const &[partition, seconds] : flashed_)
+    parts << QStringLiteral("%1 (%2 s)").arg(QString::fromStdString(partition)).arg(seconds, 0, 'f', 1);
+  QString text =
+      parts.isEmpty() ? QStringLiteral("Nothing was flashed") : QStringLiteral("Flashed ") + parts.join(", ");
+  text += QStringLiteral("; total %1 s").arg(double(sequenceClock_.elapsed()) / 1000.0, 0, 'f', 1);
+  if (!failure_.empty())
+    text = QStringLiteral("Stopped at %1. ").arg(QString::fromStdString(failure_)) + text;
+  else if (stopAsked_)
+    text = QStringLiteral("Stopped after this partition. ") + text;
+  return text;
 }
 
 void FlashSequence::fail(std::string const &reason) {
   tick_.stop();
+  failure_ = kFlashSteps[step_].target;
   QString why = fromAnsi(reason);
   host_.appendProgress(QStringLiteral(" failed: ") + why);
   host_.reportFailure(QString::fromLatin1(kFlashSteps[step_].error) + QStringLiteral("\r\n") + why);
@@ -144,5 +206,6 @@ void FlashSequence::fail(std::string const &reason) {
 void FlashSequence::finish() {
   tick_.stop();
   phase_ = Phase::Idle;
+  host_.showProgress(progress_.percent(), summary());
   emit finished();
 }

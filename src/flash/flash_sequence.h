@@ -3,7 +3,11 @@
 // the window answers throughout. The window supplies the images, the progress line and the boxes.
 #pragma once
 
+#include "flash_progress.h"
+
 #include "core/fastboot_lines.h"
+
+#include <QElapsedTimer>
 
 #include <QObject>
 #include <QString>
@@ -12,6 +16,8 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class DeviceLink;
 
@@ -72,6 +78,9 @@ public:
   virtual bool stopAfterTimeout(QString const &error) = 0;
   // A step that fastboot reported as failed: the error and fastboot's reason, with OK.
   virtual void reportFailure(QString const &error) = 0;
+  // How far the whole sequence has come (0 to 100) and what happens now, in words; at the end,
+  // what was flashed and how long it took.
+  virtual void showProgress(int percent, QString const &words) = 0;
 };
 
 class FlashSequence : public QObject {
@@ -85,6 +94,8 @@ public:
   // Starts the sequence; the caller has made sure that a device is connected.
   void start();
   bool isRunning() const { return phase_ != Phase::Idle; }
+  // Lets the partition under way finish, never interrupting a write, and then ends the sequence.
+  void stopAfterThisPartition();
 
 signals:
   void finished();
@@ -101,6 +112,8 @@ private:
   void fail(std::string const &reason);
   void finish();
   void send(std::string_view fastbootTail);
+  void show();
+  QString summary() const;
 
   DeviceLink &device_;
   FlashHost &host_;
@@ -110,4 +123,14 @@ private:
   int round_ = 0;
   // Set when fastboot began writing since the last line was sent, as a manual-reset event.
   bool writeSeen_ = false;
+  // Set when fastboot announced the write of the step under way: its OKAY is the step's success,
+  // where an OKAY before it only ended the sending.
+  bool writing_ = false;
+
+  FlashProgress progress_;
+  QElapsedTimer sequenceClock_, partitionClock_, waitingClock_;
+  bool waiting_ = false;                                // fastboot waits for a receiver in fastboot mode
+  bool stopAsked_ = false;                              // "Stop after this partition"
+  std::string failure_;                                 // the partition whose step failed or timed out
+  std::vector<std::pair<std::string, double>> flashed_; // partition and seconds
 };

@@ -57,6 +57,7 @@ void LauncherDialog::buildForm() {
   programChooser.kind = filedialogs::Request::Kind::Open;
   programChooser.directory = QStringLiteral(".");
   programChooser.filter = QStringLiteral("program (exe,bat)|*.exe;*.bat|all (*.*)|*.*");
+  programChooser.programs = true;
 
   connect(okButton, &QPushButton::clicked, this, &LauncherDialog::onOk);
   connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -80,10 +81,10 @@ void LauncherDialog::browse(std::size_t row) {
 void LauncherDialog::exec(std::size_t row) {
   QString line = commandEdits[row]->text();
   if (!isSingleLine(line)) {
-    messages::show({this, messages::Icon::Error, QStringLiteral("Error"),
-                    QStringLiteral("Application %1 holds a line break or a zero byte, so it cannot be started.")
-                        .arg(row + 1),
-                    messages::Buttons::Ok});
+    messages::show(
+        {this, messages::Icon::Error, QStringLiteral("Error"),
+         QStringLiteral("Application %1 holds a line break or a zero byte, so it cannot be started.").arg(row + 1),
+         messages::Buttons::Ok});
     return;
   }
   // A program that cannot be started shows nothing: the user sees that nothing came up.

@@ -10,6 +10,7 @@
 #include "ui/messages.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 
 QString Application::defaultSettingsFile() {
@@ -30,19 +31,12 @@ Application::Application(QString const &settingsFile)
   QObject::connect(window, &MainWindow::flashRequested, flashDialog_, &QDialog::exec);
   QObject::connect(window, &MainWindow::roverRequested, ntripDialog_,
                    [this] { ntripDialog_->openAs(NtripRole::Rover); });
-  QObject::connect(window, &MainWindow::baseRequested, ntripDialog_,
-                   [this] { ntripDialog_->openAs(NtripRole::Base); });
+  QObject::connect(window, &MainWindow::baseRequested, ntripDialog_, [this] { ntripDialog_->openAs(NtripRole::Base); });
   QObject::connect(window, &MainWindow::launcherRequested, launcher_, [this] {
     launcher_->show();
     launcher_->raise();
     launcher_->activateWindow();
   });
-  // The window's close saves the settings; the console's own EXIT must not, so it leaves the
-  // event loop without closing anything.
-  QObject::connect(window, &MainWindow::closed, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-  QObject::connect(console_.get(), &Console::exitRequested, qApp, [] { QCoreApplication::exit(0); },
-                   Qt::QueuedConnection);
-
   Console::StartResult started = console_->start();
   for (platform::SystemError const &error : started.pipes)
     messages::reportSystemError(QString::fromStdString(error.operation), error.code);
@@ -59,6 +53,13 @@ Application::Application(QString const &settingsFile)
 Application::~Application() { mainWindow_.reset(); }
 
 int Application::run() {
+  QEventLoop loop;
+  // The window's close saves the settings; the console's own EXIT must not, so it leaves the loop
+  // without closing anything.
+  QObject::connect(
+      mainWindow_.get(), &MainWindow::closed, &loop, [&] { loop.exit(0); }, Qt::QueuedConnection);
+  QObject::connect(
+      console_.get(), &Console::exitRequested, &loop, [&] { loop.exit(0); }, Qt::QueuedConnection);
   mainWindow_->show();
-  return QCoreApplication::exec();
+  return loop.exec();
 }

@@ -129,8 +129,9 @@ void MainWindow::buildMenus() {
   }
   exitAction = device->addAction(QStringLiteral("Exit"), this, &QWidget::close);
 
-  flashAction =
-      menuBar()->addMenu(QStringLiteral("&Firmware"))->addAction(QStringLiteral("Select"), this, &MainWindow::flashRequested);
+  flashAction = menuBar()
+                    ->addMenu(QStringLiteral("&Firmware"))
+                    ->addAction(QStringLiteral("Select"), this, &MainWindow::flashRequested);
   QMenu *ntrip = menuBar()->addMenu(QStringLiteral("&Ntrip"));
   roverAction = ntrip->addAction(QStringLiteral("Rover"), this, &MainWindow::roverRequested);
   baseAction = ntrip->addAction(QStringLiteral("Base"), this, &MainWindow::baseRequested);

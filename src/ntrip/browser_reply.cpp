@@ -1,5 +1,7 @@
 #include "browser_reply.h"
 
+#include "gga_position.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,6 +9,13 @@ namespace ntrip {
 
 std::string browserCommandLine(std::string_view address, std::string_view port) {
   return std::string(kBrowserProgram) + " " + std::string(address) + ":" + std::string(port);
+}
+
+std::string browserCommandLine(std::string_view address, std::string_view port, std::string_view sentence) {
+  std::string line = browserCommandLine(address, port);
+  if (std::optional<GgaPosition> position = ggaPosition(sentence))
+    line += " --position " + positionArgument(*position);
+  return line;
 }
 
 std::string boundedReply(char const *data, std::size_t length) {

@@ -13,6 +13,9 @@ inline constexpr std::size_t kMaxReplyBytes = 255;
 
 // "srctblbrows <address>:<port>", the fields as they stand.
 std::string browserCommandLine(std::string_view address, std::string_view port);
+// The same followed by " --position LAT,LON" when `sentence` is a GGA sentence holding a position,
+// so that the browser sorts the mountpoints nearest first.
+std::string browserCommandLine(std::string_view address, std::string_view port, std::string_view sentence);
 
 // The reply held in `data`: at most `length` and never more than kMaxReplyBytes bytes, ending
 // before the first zero byte. Null data gives an empty reply.

@@ -101,9 +101,12 @@ void NtripOptionsDialog::buildForm() {
     positionEdits[i] = edit("", 6 + int(i) * 104, 191, 96);
 
   // The fields carry their captions for screen readers, as the labels beside them show them.
-  for (auto [field, caption] : {std::pair<QWidget *, QLabel *>{addressBox, addressLabel}, {portEdit, portLabel},
-                                {mountpointBox, mountpointLabel}, {userEdit, userLabel},
-                                {passwordEdit, passwordLabel}, {restartIntervalBox, restartIntervalLabel},
+  for (auto [field, caption] : {std::pair<QWidget *, QLabel *>{addressBox, addressLabel},
+                                {portEdit, portLabel},
+                                {mountpointBox, mountpointLabel},
+                                {userEdit, userLabel},
+                                {passwordEdit, passwordLabel},
+                                {restartIntervalBox, restartIntervalLabel},
                                 {fixrateBox, fixrateLabel}})
     caption->setBuddy(field);
   positionTypeBox->setAccessibleName(QStringLiteral("Reference position type"));
@@ -186,9 +189,9 @@ void NtripOptionsDialog::refillList(QComboBox *box, ntrip::History const &histor
 
 void NtripOptionsDialog::onOk() {
   // Read before pushHistory empties the two boxes.
-  ntrip::CasterPathParts fields{toAnsi(userEdit->text()),    toAnsi(passwordEdit->text()),
-                                toAnsi(addressBox->currentText()), toAnsi(portEdit->text()),
-                                toAnsi(mountpointBox->currentText()), toAnsi(sentenceEdit->text())};
+  ntrip::CasterPathParts fields{
+      toAnsi(userEdit->text()), toAnsi(passwordEdit->text()),         toAnsi(addressBox->currentText()),
+      toAnsi(portEdit->text()), toAnsi(mountpointBox->currentText()), toAnsi(sentenceEdit->text())};
   NtripSettings &s = settings_.values().ntrip;
   s.casterPath = ntrip::ComposeCasterPath(fields);
   s.sentence = fields.sentence;
@@ -223,7 +226,8 @@ bool NtripOptionsDialog::writeStartScript(ntrip::CasterPathParts const &fields) 
   std::string script;
   if (role_ == NtripRole::Rover) {
     std::optional<int> fixrate = integer(fixrateBox, "fix rate");
-    std::optional<int> interval = fixrate ? integer(restartIntervalBox, "restart interval (FS Interval)") : std::nullopt;
+    std::optional<int> interval =
+        fixrate ? integer(restartIntervalBox, "restart interval (FS Interval)") : std::nullopt;
     if (!interval)
       return false;
     script = ntrip::roverStartScript({fields.address, fields.port, fields.mountpoint, fields.user, fields.password,
@@ -260,7 +264,9 @@ void NtripOptionsDialog::pushHistory(QComboBox *box, ntrip::History &history) {
 }
 
 bool NtripOptionsDialog::startBrowser() {
-  return browsers_->start(ntrip::browserCommandLine(toAnsi(addressBox->currentText()), toAnsi(portEdit->text())));
+  // Only a rover sends its sentence; a base's hidden one says nothing about where it stands.
+  std::string sentence = role_ == NtripRole::Rover ? toAnsi(sentenceEdit->text()) : std::string();
+  return browsers_->start(ntrip::browserCommandLine(toAnsi(addressBox->currentText()), toAnsi(portEdit->text()), sentence));
 }
 
 void NtripOptionsDialog::takeBrowserReply(QByteArray const &reply) {

@@ -43,8 +43,8 @@ public:
 
   QLabel *addressLabel = nullptr, *portLabel = nullptr, *mountpointLabel = nullptr, *userLabel = nullptr,
          *passwordLabel = nullptr, *sentenceLabel = nullptr, *restartIntervalLabel = nullptr, *fixrateLabel = nullptr;
-  QComboBox *addressBox = nullptr, *mountpointBox = nullptr, *outputModeBox = nullptr,
-            *restartIntervalBox = nullptr, *fixrateBox = nullptr, *positionTypeBox = nullptr;
+  QComboBox *addressBox = nullptr, *mountpointBox = nullptr, *outputModeBox = nullptr, *restartIntervalBox = nullptr,
+            *fixrateBox = nullptr, *positionTypeBox = nullptr;
   QLineEdit *portEdit = nullptr, *userEdit = nullptr, *passwordEdit = nullptr, *sentenceEdit = nullptr;
   std::array<QLineEdit *, 3> positionEdits{};
   QPushButton *browseButton = nullptr, *okButton = nullptr, *cancelButton = nullptr;

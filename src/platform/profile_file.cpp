@@ -85,7 +85,6 @@ std::string_view unquoted(std::string_view value) {
   return value;
 }
 
-
 // Paths come as 8-bit text in the system code page; the wide file functions of Windows need them
 // converted, while POSIX takes the bytes as they are.
 // `value` as it is written after the equals sign. Line breaks are left out, so that a pasted value

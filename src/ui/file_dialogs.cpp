@@ -1,5 +1,8 @@
 #include "file_dialogs.h"
 
+#include "platform/file_kinds.h"
+
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStringList>
@@ -14,12 +17,14 @@ std::function<QString(Request const &)> &responder() {
 
 } // namespace
 
-QString qtFilter(QString const &filter) {
+QString qtFilter(QString const &filter, bool programs) {
   QStringList parts = filter.split(QLatin1Char('|'));
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     QString patterns = parts[i + 1];
     patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    if (!platform::kProgramsByExtension && (patterns == QLatin1String("*.*") || (programs && i == 0)))
+      patterns = QStringLiteral("*");
     filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
   }
   return filters.join(QStringLiteral(";;"));
@@ -36,7 +41,20 @@ QString ask(Request const &request) {
   if (responder()) {
     chosen = responder()(request);
   } else if (request.kind == Request::Kind::Open) {
-    chosen = QFileDialog::getOpenFileName(request.parent, QString(), request.directory, qtFilter(request.filter));
+    QFileDialog dialog(request.parent, QString(), request.directory, qtFilter(request.filter, request.programs));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (request.programs && !platform::kProgramsByExtension) {
+      // The programs filter shows executable files and folders; the others every file.
+      QString const programFilter = dialog.nameFilters().value(0);
+      auto follow = [&dialog, programFilter](QString const &selected) {
+        QDir::Filters shown = QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot;
+        dialog.setFilter(selected == programFilter ? shown | QDir::Executable : shown);
+      };
+      QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
+      follow(programFilter);
+    }
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+      chosen = dialog.selectedFiles().constFirst();
   } else {
     QFileDialog dialog(request.parent, QString(), request.directory, qtFilter(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -16,14 +16,18 @@ struct Request {
   QString directory;     // initial folder; empty for the current one
   QString filter;        // in the form "description|*.a;*.b|description|*.c"
   QString defaultSuffix; // added to a saved name typed without an extension
+  // The first filter names programs: where programs have no extension of their own, it lists the
+  // executable files instead of its patterns.
+  bool programs = false;
 };
 
 // Shows the chooser and returns the chosen file's full path, empty when the user cancelled.
 // A saved name gets `defaultSuffix` when it has no extension of its own.
 QString ask(Request const &request);
 
-// "bin;ubi|*.img;*.ubi|all|*.*" -> "bin;ubi (*.img *.ubi);;all (*.*)"
-QString qtFilter(QString const &filter);
+// "bin;ubi|*.img;*.ubi|all|*.*" -> "bin;ubi (*.img *.ubi);;all (*.*)". Where names need no dot,
+// "*.*" becomes "*", and the first filter of a programs request becomes "*".
+QString qtFilter(QString const &filter, bool programs = false);
 
 // `path` with ".suffix" added when its file name has no extension.
 QString withDefaultSuffix(QString const &path, QString const &suffix);

@@ -55,7 +55,7 @@ void TestFlashDialog::formAsDesigned() {
   AppFixture app;
   FlashDialog *d = &app.flash();
   QCOMPARE(d->windowTitle(), QStringLiteral("Flash Dialog"));
-  QCOMPARE(d->size(), QSize(501, 180));
+  QCOMPARE(d->size(), QSize(501, 230));
   QCOMPARE(d->minimumSize(), d->maximumSize());
   QCOMPARE(d->okButton->text(), QStringLiteral("OK"));
   QCOMPARE(d->downloadButton->text(), QStringLiteral("Download"));
@@ -71,8 +71,9 @@ void TestFlashDialog::formAsDesigned() {
   QCOMPARE(d->imageChooser.directory, QStringLiteral("./image"));
 
   // The third row runs browse button, edit, check box.
-  QList<QWidget *> expected{d->okButton,     d->cancelButton, d->downloadButton, d->partitionBoxes[0], d->imageEdits[0], d->browseButtons[0],
-                            d->partitionBoxes[1], d->imageEdits[1],     d->browseButtons[1], d->browseButtons[2],   d->imageEdits[2], d->partitionBoxes[2]};
+  QList<QWidget *> expected{d->okButton,         d->cancelButton,     d->downloadButton,    d->partitionBoxes[0],
+                            d->imageEdits[0],    d->browseButtons[0], d->partitionBoxes[1], d->imageEdits[1],
+                            d->browseButtons[1], d->browseButtons[2], d->imageEdits[2],     d->partitionBoxes[2]};
   QList<QWidget *> chain{d->okButton};
   while (chain.size() < expected.size())
     chain << chain.last()->nextInFocusChain();
@@ -181,7 +182,12 @@ void TestFlashDialog::storedPathsFillEdits() {
     ini.write(file);
   }
   app.startWindows();
-  QCOMPARE((QStringList{app.flash().imageEdits[0]->text(), app.flash().imageEdits[1]->text(), app.flash().imageEdits[2]->text()}), paths);
+  QStringList shown;
+  runDialog(app, [&] {
+    for (QLineEdit *edit : app.flash().imageEdits)
+      shown << edit->text();
+  });
+  QCOMPARE(shown, paths);
 }
 
 void TestFlashDialog::notConnectedAsksFirst_data() {
@@ -231,7 +237,8 @@ void TestFlashDialog::okRebootsAndMarksDisconnected() {
   QCOMPARE(result, int(QDialog::Accepted));
   QCOMPARE(callsAfterSync(app), (QStringList{"reboot bootloader", "fastboot reboot"}));
   QVERIFY(app.main().connectAction->isEnabled());
-  QVERIFY(!app.main().disconnectAction->isEnabled() && !app.main().deviceAction(DeviceCommand::Logcat)->isEnabled() && !app.main().deviceAction(DeviceCommand::DeleteQaApp)->isEnabled());
+  QVERIFY(!app.main().disconnectAction->isEnabled() && !app.main().deviceAction(DeviceCommand::Logcat)->isEnabled() &&
+          !app.main().deviceAction(DeviceCommand::DeleteQaApp)->isEnabled());
   QCOMPARE(app.main().statusText(), QStringLiteral("Disconnect"));
   QVERIFY(app.boxes.isEmpty());
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 
 namespace {
@@ -25,14 +26,19 @@ private slots:
   void bootAloneNeedsTwoRounds();
   void stepsRunBootSystemUser();
   void withoutInterpreterAsksToConnect();
+  void failedWriteIsTheStepsError();
+  void exitRefusedLeavesFlashingWorking();
+  void progressFollowsFastboot();
+  void waitingForTheReceiverIsShown();
+  void stopAfterThisPartition();
 };
 
 void TestFlashDownload::nothingTickedOnlyChecks() {
   AppFixture app;
   QVERIFY(connectDevice(app));
   // Paths in unticked rows are not flashed.
-  app.flash().imageEdits[0]->setText(app.path(QStringLiteral("boot.img")));
-  app.flash().imageEdits[2]->setText(app.path(QStringLiteral("user.ubi")));
+  app.settings().images[0] = (app.path(QStringLiteral("boot.img"))).toStdString();
+  app.settings().images[2] = (app.path(QStringLiteral("user.ubi"))).toStdString();
   bool downloadOn = true, okOn = true, closed = true;
   runDialog(app, [&] {
     // Looks in during the check rounds' message processing.
@@ -66,7 +72,7 @@ void TestFlashDownload::bootAloneNeedsTwoRounds() {
   QVERIFY(connectDevice(app));
   // Blanks and shell characters: the interpreter must hand fastboot one word and run nothing of it.
   QString path = imageFile(app, QStringLiteral("my images/Jane's boot $(touch pwned).img"));
-  app.flash().imageEdits[0]->setText(path);
+  app.settings().images[0] = (path).toStdString();
   runDialog(app, [&] {
     QTest::mouseClick(app.flash().partitionBoxes[0], Qt::LeftButton);
     QTest::mouseClick(app.flash().downloadButton, Qt::LeftButton);
@@ -85,11 +91,12 @@ void TestFlashDownload::stepsRunBootSystemUser() {
   QString boot = imageFile(app, QStringLiteral("image/boot.img"));
   QString system = imageFile(app, QStringLiteral("image/system.ubi"));
   QString user = imageFile(app, QStringLiteral("image/user.ubi"));
-  app.flash().imageEdits[0]->setText(boot);
-  app.flash().imageEdits[1]->setText(system);
-  app.flash().imageEdits[2]->setText(user);
+  app.settings().images[0] = (boot).toStdString();
+  app.settings().images[1] = (system).toStdString();
+  app.settings().images[2] = (user).toStdString();
   runDialog(app, [&] {
-    for (QCheckBox *check : {app.flash().partitionBoxes[2], app.flash().partitionBoxes[1], app.flash().partitionBoxes[0]})
+    for (QCheckBox *check :
+         {app.flash().partitionBoxes[2], app.flash().partitionBoxes[1], app.flash().partitionBoxes[0]})
       QTest::mouseClick(check, Qt::LeftButton);
     QTest::mouseClick(app.flash().downloadButton, Qt::LeftButton);
     QVERIFY(waitForSequence(app));
@@ -110,6 +117,124 @@ void TestFlashDownload::withoutInterpreterAsksToConnect() {
   });
   QCOMPARE(app.boxes.size(), 1);
   QCOMPARE(app.boxes[0].text, QStringLiteral("Please Connect First !"));
+}
+
+// fastboot refuses the write: the step is an error naming fastboot's reason, never " done !", and
+// nothing after it is flashed.
+void TestFlashDownload::failedWriteIsTheStepsError() {
+  AppFixture app;
+  app.writeToolFile(QStringLiteral("flash-style-boot"), "failed");
+  QVERIFY(connectDevice(app));
+  app.settings().images[0] = imageFile(app, QStringLiteral("boot.img")).toStdString();
+  app.settings().images[1] = imageFile(app, QStringLiteral("system.ubi")).toStdString();
+  runDialog(app, [&] {
+    app.flash().partitionBoxes[0]->setChecked(true);
+    app.flash().partitionBoxes[1]->setChecked(true);
+    QTest::mouseClick(app.flash().downloadButton, Qt::LeftButton);
+    QVERIFY(waitForSequence(app));
+  });
+  QString const reason = QStringLiteral("remote: 'partition table doesn't exist'");
+  QCOMPARE(app.flash().progressLabel->text(), QStringLiteral("flashing boot partition . failed: ") + reason);
+  QCOMPARE(app.boxes.size(), 1);
+  QCOMPARE(app.boxes[0].text, QStringLiteral("flash boot partition Error!\r\n") + reason);
+  QCOMPARE(fastbootCalls(app).filter(QStringLiteral("flash")).size(), 1);
+}
+
+// Exit whose save failed and whose "close without saving?" was answered No leaves the window
+// open, and flashing still works afterwards.
+void TestFlashDownload::exitRefusedLeavesFlashingWorking() {
+  AppFixture app;
+  QVERIFY(QDir(QFileInfo(app.iniFile()).path()).mkdir(QFileInfo(app.iniFile()).fileName() + ".new"));
+  app.answers = {messages::Answer::No};
+  app.main().exitAction->trigger();
+  QCOMPARE(app.boxes.size(), 1);
+  QVERIFY(QDir(QFileInfo(app.iniFile()).path()).rmdir(QFileInfo(app.iniFile()).fileName() + ".new"));
+  QVERIFY(connectDevice(app));
+  app.settings().images[0] = imageFile(app, QStringLiteral("boot.img")).toStdString();
+  runDialog(app, [&] {
+    app.flash().partitionBoxes[0]->setChecked(true);
+    QTest::mouseClick(app.flash().downloadButton, Qt::LeftButton);
+    QVERIFY(waitForSequence(app));
+  });
+  QCOMPARE(app.flash().progressLabel->text(), QStringLiteral("flashing boot partition . done !"));
+  QCOMPARE(app.boxes.size(), 1);
+}
+
+// The bar moves through sending and writing to the end, the line under it says what happens, and
+// the end says what was flashed and how long it took.
+void TestFlashDownload::progressFollowsFastboot() {
+  AppFixture app;
+  QVERIFY(connectDevice(app));
+  app.settings().images[0] = imageFile(app, QStringLiteral("boot.img")).toStdString();
+  QList<int> values;
+  QStringList words;
+  runDialog(app, [&] {
+    QObject::connect(app.flash().progressBar, &QProgressBar::valueChanged, [&](int value) {
+      values << value;
+      words << app.flash().activityLabel->text();
+    });
+    app.flash().partitionBoxes[0]->setChecked(true);
+    QTest::mouseClick(app.flash().downloadButton, Qt::LeftButton);
+    QVERIFY(app.flash().stopButton->isEnabled());
+    QVERIFY(waitForSequence(app));
+  });
+  QCOMPARE(values, (QList<int>{30, 85, 100}));
+  QCOMPARE(words, (QStringList{"Sending boot (4 KB)\u2026", "Writing boot\u2026", "Writing boot\u2026"}));
+  QVERIFY2(app.flash().activityLabel->text().startsWith(QStringLiteral("Flashed boot (")) &&
+               app.flash().activityLabel->text().contains(QStringLiteral("; total ")),
+           qPrintable(app.flash().activityLabel->text()));
+  QCOMPARE(app.flash().progressBar->accessibleName(), QStringLiteral("Flash progress"));
+  QVERIFY(!app.flash().stopButton->isEnabled());
+}
+
+// fastboot waits for a receiver in fastboot mode: the dialog says so and counts the time, and the
+// error says that none answered.
+void TestFlashDownload::waitingForTheReceiverIsShown() {
+  AppFixture app;
+  app.writeToolFile(QStringLiteral("flash-style"), "waiting");
+  QVERIFY(connectDevice(app));
+  app.settings().images[0] = imageFile(app, QStringLiteral("boot.img")).toStdString();
+  QString seen;
+  runDialog(app, [&] {
+    app.flash().partitionBoxes[0]->setChecked(true);
+    QTest::mouseClick(app.flash().downloadButton, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          return app.flash().activityLabel->text().contains(QStringLiteral("0:0")) &&
+                 app.flash().activityLabel->text() !=
+                     QStringLiteral("Waiting for the receiver in fastboot mode\u2026 0:00");
+        },
+        20000 * testSlowdown()));
+    seen = app.flash().activityLabel->text();
+    QVERIFY(waitForSequence(app));
+  });
+  QVERIFY2(seen.startsWith(QStringLiteral("Waiting for the receiver in fastboot mode\u2026 0:0")), qPrintable(seen));
+  QCOMPARE(app.boxes.size(), 1);
+  QCOMPARE(app.boxes[0].text, QStringLiteral("flash boot partition Error!\r\nNo receiver in fastboot mode answered."));
+}
+
+// "Stop after this partition" lets the partition under way finish and flashes no other.
+void TestFlashDownload::stopAfterThisPartition() {
+  AppFixture app;
+  app.writeToolFile(QStringLiteral("flash-delay"), "2");
+  QVERIFY(connectDevice(app));
+  app.settings().images[0] = imageFile(app, QStringLiteral("boot.img")).toStdString();
+  app.settings().images[1] = imageFile(app, QStringLiteral("system.ubi")).toStdString();
+  runDialog(app, [&] {
+    app.flash().partitionBoxes[0]->setChecked(true);
+    app.flash().partitionBoxes[1]->setChecked(true);
+    QTest::mouseClick(app.flash().downloadButton, Qt::LeftButton);
+    QVERIFY(
+        QTest::qWaitFor([&] { return app.flash().progressLabel->text().startsWith(QStringLiteral("flashing boot")); },
+                        20000 * testSlowdown()));
+    QTest::mouseClick(app.flash().stopButton, Qt::LeftButton);
+    QVERIFY(waitForSequence(app));
+  });
+  QVERIFY(app.flash().progressLabel->text().startsWith(QStringLiteral("flashing boot partition .")));
+  QVERIFY(app.flash().progressLabel->text().endsWith(QStringLiteral(". done !")));
+  QVERIFY2(app.flash().activityLabel->text().startsWith(QStringLiteral("Stopped after this partition. Flashed boot (")),
+           qPrintable(app.flash().activityLabel->text()));
+  QCOMPARE(fastbootCalls(app).filter(QStringLiteral("flash ")).size(), 1);
 }
 
 QTEST_MAIN(TestFlashDownload)

@@ -29,9 +29,9 @@ public:
     QObject::connect(&console, &Console::submitted, [this](QString const &line) { answer(line); });
   }
 
-  std::map<std::string, int> writingRound; // device partition -> round; missing: never
+  std::map<std::string, int> writingRound;       // device partition -> round; missing: never
   std::map<std::string, std::string> answerText; // device partition -> what fastboot prints
-  std::deque<bool> stopAnswers;            // the error boxes' answers, OK (true) when none is left
+  std::deque<bool> stopAnswers;                  // the error boxes' answers, OK (true) when none is left
   std::array<ImageChoice, 3> images;
 
   QStringList sent;
@@ -59,18 +59,24 @@ public:
     return stop;
   }
   void reportFailure(QString const &error) override { errors << error; }
+  void showProgress(int percent, QString const &words) override {
+    progress = percent;
+    activity = words;
+  }
+
+  int progress = 0;
+  QString activity;
 
 private:
   void answer(QString const &line) {
     sent << line;
     for (auto const &[target, round] : writingRound)
       if (line.contains(QString::fromStdString(" flash " + target + " "))) {
-        std::string text = answerText.count(target) ? answerText[target]
-                                                    : "Writing '" + target + "'   OKAY [  0.034s]\n";
+        std::string text =
+            answerText.count(target) ? answerText[target] : "Writing '" + target + "'   OKAY [  0.034s]\n";
         // Half a round into the named round.
-        QTimer::singleShot(kRoundMs * (round - 1) + kRoundMs / 2, &console, [this, text] {
-          emit console.chunkShown(QString::fromStdString(text), 1, text);
-        });
+        QTimer::singleShot(kRoundMs * (round - 1) + kRoundMs / 2, Qt::PreciseTimer, &console,
+                           [this, text] { emit console.chunkShown(QString::fromStdString(text), 1, text); });
       }
   }
 };
@@ -200,25 +206,25 @@ void TestFlashSteps::stepResult_data() {
   QTest::addColumn<QString>("label");
   QTest::addColumn<QStringList>("errors");
   QTest::addColumn<int>("flashLines");
-  QTest::newRow("today's OKAY") << QByteArray("Writing 'boot'   OKAY [  0.034s]\n") << "flashing boot partition . done !"
-                                << QStringList() << 2;
+  QTest::newRow("today's OKAY") << QByteArray("Writing 'boot'   OKAY [  0.034s]\n")
+                                << "flashing boot partition . done !" << QStringList() << 2;
   QTest::newRow("old tools: OKAY on the next line")
       << QByteArray("writing 'boot'...\nOKAY [  0.034s]\n") << "flashing boot partition . done !" << QStringList() << 2;
   QTest::newRow("old tools: no verdict before the step's end")
       << QByteArray("writing 'boot'...\n") << QString("flashing boot partition ") + dots(10) + " done !"
       << QStringList() << 2;
-  QTest::newRow("FAILED after the write") << QByteArray("Writing 'boot'   FAILED (remote: 'partition table doesn't exist')\n")
-                                          << "flashing boot partition . failed: remote: 'partition table doesn't exist'"
-                                          << QStringList{"flash boot partition Error!\r\nremote: 'partition table doesn't exist'"}
-                                          << 1;
-  QTest::newRow("FAILED on the next line") << QByteArray("writing 'boot'...\nFAILED (Write to device failed (No such device))\n")
-                                           << "flashing boot partition . failed: Write to device failed (No such device)"
-                                           << QStringList{"flash boot partition Error!\r\nWrite to device failed (No such device)"}
-                                           << 1;
-  QTest::newRow("fastboot gives up") << QByteArray("fastboot: error: Command write failed (No such device)\n")
-                                     << "flashing boot partition . failed: Command write failed (No such device)"
-                                     << QStringList{"flash boot partition Error!\r\nCommand write failed (No such device)"}
-                                     << 1;
+  QTest::newRow("FAILED after the write")
+      << QByteArray("Writing 'boot'   FAILED (remote: 'partition table doesn't exist')\n")
+      << "flashing boot partition . failed: remote: 'partition table doesn't exist'"
+      << QStringList{"flash boot partition Error!\r\nremote: 'partition table doesn't exist'"} << 1;
+  QTest::newRow("FAILED on the next line")
+      << QByteArray("writing 'boot'...\nFAILED (Write to device failed (No such device))\n")
+      << "flashing boot partition . failed: Write to device failed (No such device)"
+      << QStringList{"flash boot partition Error!\r\nWrite to device failed (No such device)"} << 1;
+  QTest::newRow("fastboot gives up")
+      << QByteArray("fastboot: error: Command write failed (No such device)\n")
+      << "flashing boot partition . failed: Command write failed (No such device)"
+      << QStringList{"flash boot partition Error!\r\nCommand write failed (No such device)"} << 1;
 }
 
 // A step succeeds on fastboot's OKAY after the write, or for old tools on no FAILED before its

@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const *data, size_t size) {
 
   // The input as six parts, separated by 0x01.
   ntrip::CasterPathParts parts;
-  std::string *fields[] = {&parts.user, &parts.password, &parts.address, &parts.port, &parts.mountpoint,
-                           &parts.sentence};
+  std::string *fields[] = {&parts.user, &parts.password,   &parts.address,
+                           &parts.port, &parts.mountpoint, &parts.sentence};
   std::size_t field = 0;
   for (char c : input) {
     if (c == '\x01') {

@@ -61,6 +61,9 @@ class TestLauncher : public QObject {
 
 private slots:
   void formAsDesigned();
+  void choosersListThisSystemsPrograms_data();
+  void choosersListThisSystemsPrograms();
+  void lineWithBreakIsRefused();
   void storedCommandLinesRoundTrip();
   void execPassesItsOwnLine_data();
   void execPassesItsOwnLine();
@@ -92,8 +95,9 @@ void TestLauncher::formAsDesigned() {
         captions << label->text();
   QCOMPARE(captions, (QStringList{"Application 1", "Application 2", "Application 3"}));
 
-  QList<QWidget *> expected{d->okButton,   d->cancelButton, d->commandEdits[0], d->browseButtons[0], d->execButtons[0], d->commandEdits[1],
-                            d->browseButtons[1], d->execButtons[1],   d->commandEdits[2], d->browseButtons[2], d->execButtons[2]};
+  QList<QWidget *> expected{d->okButton,        d->cancelButton,     d->commandEdits[0],  d->browseButtons[0],
+                            d->execButtons[0],  d->commandEdits[1],  d->browseButtons[1], d->execButtons[1],
+                            d->commandEdits[2], d->browseButtons[2], d->execButtons[2]};
   QList<QWidget *> chain{d->okButton};
   while (chain.size() < expected.size()) {
     QWidget *next = chain.last()->nextInFocusChain();
@@ -113,16 +117,19 @@ void TestLauncher::storedCommandLinesRoundTrip() {
     ini.write("[Application]\r\napp1=C:\\Tools\\srctblbrows.exe -port 2101\r\napp3=/usr/bin/gpsd -N\r\n");
   }
   app.startWindows();
+  app.launcher().show();
   QCOMPARE(app.launcher().commandEdits[0]->text(), QStringLiteral("C:\\Tools\\srctblbrows.exe -port 2101"));
   QCOMPARE(app.launcher().commandEdits[1]->text(), QString());
   QCOMPARE(app.launcher().commandEdits[2]->text(), QStringLiteral("/usr/bin/gpsd -N"));
 
-  // Edited but never shown: closing the main window stores what the edits hold.
+  // Edited and confirmed with OK: closing the main window stores what the edits hold.
   app.launcher().commandEdits[1]->setText(QStringLiteral("'/opt/my tools/rtk view' --port \"COM 3\""));
   app.launcher().commandEdits[2]->clear();
+  app.launcher().okButton->click();
   QVERIFY(app.main().close());
   app.stopWindows();
   app.startWindows();
+  app.launcher().show();
   QCOMPARE(app.launcher().commandEdits[0]->text(), QStringLiteral("C:\\Tools\\srctblbrows.exe -port 2101"));
   QCOMPARE(app.launcher().commandEdits[1]->text(), QStringLiteral("'/opt/my tools/rtk view' --port \"COM 3\""));
   QCOMPARE(app.launcher().commandEdits[2]->text(), QString());
@@ -226,6 +233,37 @@ void TestLauncher::okHidesAndKeepsLines() {
   app.main().launcherAction->trigger();
   QVERIFY(app.launcher().isVisible());
   QCOMPARE(app.launcher().commandEdits[2]->text(), QStringLiteral("/usr/bin/gpsd -N"));
+}
+
+void TestLauncher::choosersListThisSystemsPrograms_data() {
+  QTest::addColumn<QString>("filter");
+  QTest::addColumn<bool>("programs");
+  QTest::addColumn<QString>("shown");
+  // Here programs need no dot in their name: the program filter lists executable files (the
+  // chooser adds the permission check), and "all" matches every file.
+  QTest::newRow("launcher") << "program (exe,bat)|*.exe;*.bat|all (*.*)|*.*" << true
+                            << "program (exe,bat) (*);;all (*.*) (*)";
+  QTest::newRow("images keep their patterns") << "bin;ubi|*.img;*.ubi|all|*.*" << false
+                                              << "bin;ubi (*.img *.ubi);;all (*)";
+}
+
+void TestLauncher::choosersListThisSystemsPrograms() {
+  QFETCH(QString, filter);
+  QFETCH(bool, programs);
+  QFETCH(QString, shown);
+  QCOMPARE(filedialogs::qtFilter(filter, programs), shown);
+}
+
+// A line holding a line break would start two programs' worth of words: refused with a message.
+void TestLauncher::lineWithBreakIsRefused() {
+  AppFixture app;
+  app.launcher().show();
+  app.launcher().commandEdits[0]->setText(QStringLiteral("touch started\ntouch second"));
+  app.launcher().execButtons[0]->click();
+  QCOMPARE(app.boxes.size(), 1);
+  QVERIFY(app.boxes[0].text.contains(QStringLiteral("line break")));
+  QTest::qWait(300);
+  QVERIFY(!QFile::exists(app.path(QStringLiteral("started"))));
 }
 
 QTEST_MAIN(TestLauncher)

@@ -1,11 +1,11 @@
 // The main window with a live hidden console: start-up, output chunks, shutdown, dump.
 #include "testkit/app_fixture.h"
 
+#include "core/console.h"
 #include "flash/flash_dialog.h"
 #include "launcher/launcher_dialog.h"
 #include "mainwindow/console_pane.h"
 #include "mainwindow/main_window.h"
-#include "core/console.h"
 #include "ntrip/ntrip_options_dialog.h"
 
 #include <QAction>
@@ -62,10 +62,27 @@ void TestConsole::menuStartsAsDesigned() {
   QStringList device;
   for (QAction *item : app.main().menuBar()->actions().first()->menu()->actions())
     device << (item->isSeparator() ? QStringLiteral("-") : item->text() + (item->isEnabled() ? "" : " (off)"));
-  QCOMPARE(device, (QStringList{"Connect", "Disconnect (off)", "Receiver", "-", "logcat (off)", "processes (off)",
-                                "ifconfig (off)", "-", "Update app (off)", "-", "Stop startup (off)", "-",
-                                "Run gnsstest (off)", "Run ntripclient (off)", "Run ntripserver (off)", "-",
-                                "Update QAapp (off)", "Run QAapp (off)", "Delete QAapp (off)", "-", "Exit"}));
+  QCOMPARE(device, (QStringList{"Connect",
+                                "Disconnect (off)",
+                                "Receiver",
+                                "-",
+                                "logcat (off)",
+                                "processes (off)",
+                                "ifconfig (off)",
+                                "-",
+                                "Update app (off)",
+                                "-",
+                                "Stop startup (off)",
+                                "-",
+                                "Run gnsstest (off)",
+                                "Run ntripclient (off)",
+                                "Run ntripserver (off)",
+                                "-",
+                                "Update QAapp (off)",
+                                "Run QAapp (off)",
+                                "Delete QAapp (off)",
+                                "-",
+                                "Exit"}));
   QCOMPARE(app.main().flashAction->text(), QStringLiteral("Select"));
   QCOMPARE(app.main().roverAction->text(), QStringLiteral("Rover"));
   QCOMPARE(app.main().baseAction->text(), QStringLiteral("Base"));
@@ -110,7 +127,8 @@ void TestConsole::outputComesBeforeErrorInOnePass() {
   QVERIFY(app.waitForPane(QStringLiteral("done\n")));
   QString pane = app.pane();
   QVERIFY2(pane.indexOf(QStringLiteral("to-output")) < pane.indexOf(QStringLiteral("to-error")), qPrintable(pane));
-  QVERIFY(pane.contains(QRegularExpression(QStringLiteral("Serial: 1,[^\n]*\nto-output\n\nSerial: 2,[^\n]*\nto-error\n"))));
+  QVERIFY(
+      pane.contains(QRegularExpression(QStringLiteral("Serial: 1,[^\n]*\nto-output\n\nSerial: 2,[^\n]*\nto-error\n"))));
 }
 
 void TestConsole::idleConsoleShowsNothing() {
@@ -148,7 +166,8 @@ void TestConsole::exitAtOutermostLevelEndsWithoutSaving() {
   QSignalSpy closed(&app.main(), &MainWindow::closed);
   // The application's real event loop, as main() runs it.
   QTimer::singleShot(0, &app.main(), [&] { app.type(QStringLiteral("exit")); });
-  QTimer::singleShot(10000 * testSlowdown(), &app.main(), [&] { QCoreApplication::exit(2); });
+  // Should EXIT not end it, the window is closed, which the checks below catch.
+  QTimer::singleShot(10000 * testSlowdown(), &app.main(), [&] { app.main().close(); });
   QCOMPARE(app.application().run(), 0);
   QCOMPARE(closed.size(), 0);
   app.stopWindows();

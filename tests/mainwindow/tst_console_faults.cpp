@@ -2,9 +2,9 @@
 #include "testkit/app_fixture.h"
 
 #include "core/console.h"
+#include "core/console_reader.h"
 #include "mainwindow/console_pane.h"
 #include "mainwindow/main_window.h"
-#include "core/console_reader.h"
 #include "platform/console_pipe.h"
 
 #include <QFile>
@@ -98,7 +98,8 @@ void TestConsoleFaults::interpreterKilledMidStream() {
   AppFixture app;
   // Numbered lines at a steady pace, so the stream is surely running when the kill comes.
   int const lines = 100000 / testSlowdown();
-  app.type(QStringLiteral("echo $$ > shell.pid; i=0; while [ $i -lt %1 ]; do echo line-$i; i=$((i+1)); done").arg(lines));
+  app.type(
+      QStringLiteral("echo $$ > shell.pid; i=0; while [ $i -lt %1 ]; do echo line-$i; i=$((i+1)); done").arg(lines));
   QVERIFY(app.waitForPane(QStringLiteral("line-%1\n").arg(lines / 50), 20000));
   QFile pidFile(app.path(QStringLiteral("shell.pid")));
   QVERIFY(pidFile.open(QIODevice::ReadOnly));

@@ -3,10 +3,10 @@
 #include "testkit/app_fixture.h"
 
 #include "core/device_link.h"
-#include <QSignalSpy>
 #include "core/device_words.h"
-#include "platform/tool_names.h"
 #include "mainwindow/main_window.h"
+#include "platform/tool_names.h"
+#include <QSignalSpy>
 
 #include <QAction>
 #include <QComboBox>
@@ -21,9 +21,13 @@ namespace {
 QString const kFailBox = QStringLiteral("Connection Fail !\r\nPlease Check Device Power and Connection !");
 
 bool deviceMenuEnabled(AppFixture &app, bool enabled) {
-  for (QAction *item : {app.main().disconnectAction, app.main().deviceAction(DeviceCommand::Logcat), app.main().deviceAction(DeviceCommand::Processes), app.main().deviceAction(DeviceCommand::Ifconfig), app.main().deviceAction(DeviceCommand::UpdateApp),
-                        app.main().deviceAction(DeviceCommand::StopStartup), app.main().deviceAction(DeviceCommand::RunGnssTest), app.main().deviceAction(DeviceCommand::RunNtripClient), app.main().deviceAction(DeviceCommand::RunNtripServer),
-                        app.main().deviceAction(DeviceCommand::UpdateQaApp), app.main().deviceAction(DeviceCommand::RunQaApp), app.main().deviceAction(DeviceCommand::DeleteQaApp)})
+  for (QAction *item :
+       {app.main().disconnectAction, app.main().deviceAction(DeviceCommand::Logcat),
+        app.main().deviceAction(DeviceCommand::Processes), app.main().deviceAction(DeviceCommand::Ifconfig),
+        app.main().deviceAction(DeviceCommand::UpdateApp), app.main().deviceAction(DeviceCommand::StopStartup),
+        app.main().deviceAction(DeviceCommand::RunGnssTest), app.main().deviceAction(DeviceCommand::RunNtripClient),
+        app.main().deviceAction(DeviceCommand::RunNtripServer), app.main().deviceAction(DeviceCommand::UpdateQaApp),
+        app.main().deviceAction(DeviceCommand::RunQaApp), app.main().deviceAction(DeviceCommand::DeleteQaApp)})
     if (item->isEnabled() != enabled)
       return false;
   return app.main().connectAction->isEnabled() == !enabled;
@@ -259,9 +263,13 @@ void TestDeviceLink::catalogueSendsItsLines_data() {
 namespace {
 
 QAction *deviceItem(AppFixture &app, QString const &caption) {
-  for (QAction *item : {app.main().deviceAction(DeviceCommand::Logcat), app.main().deviceAction(DeviceCommand::Processes), app.main().deviceAction(DeviceCommand::Ifconfig), app.main().deviceAction(DeviceCommand::UpdateApp), app.main().deviceAction(DeviceCommand::StopStartup),
-                        app.main().deviceAction(DeviceCommand::RunGnssTest), app.main().deviceAction(DeviceCommand::RunNtripClient), app.main().deviceAction(DeviceCommand::RunNtripServer), app.main().deviceAction(DeviceCommand::UpdateQaApp),
-                        app.main().deviceAction(DeviceCommand::RunQaApp), app.main().deviceAction(DeviceCommand::DeleteQaApp)})
+  for (QAction *item :
+       {app.main().deviceAction(DeviceCommand::Logcat), app.main().deviceAction(DeviceCommand::Processes),
+        app.main().deviceAction(DeviceCommand::Ifconfig), app.main().deviceAction(DeviceCommand::UpdateApp),
+        app.main().deviceAction(DeviceCommand::StopStartup), app.main().deviceAction(DeviceCommand::RunGnssTest),
+        app.main().deviceAction(DeviceCommand::RunNtripClient), app.main().deviceAction(DeviceCommand::RunNtripServer),
+        app.main().deviceAction(DeviceCommand::UpdateQaApp), app.main().deviceAction(DeviceCommand::RunQaApp),
+        app.main().deviceAction(DeviceCommand::DeleteQaApp)})
     if (item->text() == caption)
       return item;
   return nullptr;

@@ -56,11 +56,12 @@ Layout layoutNow(AppFixture &app) {
   l.btnNtrip = d->browseButton->isVisible();
   l.labelStrShown = d->sentenceLabel->isVisible();
   l.editsEnabled = true;
-  for (QWidget *w : std::initializer_list<QWidget *>{d->addressBox, d->portEdit, d->mountpointBox, d->userEdit, d->passwordEdit, d->addressLabel,
-                                                     d->mountpointLabel, d->userLabel, d->passwordLabel})
+  for (QWidget *w :
+       std::initializer_list<QWidget *>{d->addressBox, d->portEdit, d->mountpointBox, d->userEdit, d->passwordEdit,
+                                        d->addressLabel, d->mountpointLabel, d->userLabel, d->passwordLabel})
     l.editsEnabled = l.editsEnabled && w->isEnabled();
-  l.fields = {d->addressBox->currentText(), d->portEdit->text(),   d->mountpointBox->currentText(),
-              d->userEdit->text(),        d->passwordEdit->text(), d->sentenceEdit->text()};
+  l.fields = {d->addressBox->currentText(), d->portEdit->text(),     d->mountpointBox->currentText(),
+              d->userEdit->text(),          d->passwordEdit->text(), d->sentenceEdit->text()};
   for (int i = 0; i < d->addressBox->count(); ++i)
     l.addrList << d->addressBox->itemText(i);
   for (int i = 0; i < d->mountpointBox->count(); ++i)
@@ -68,8 +69,8 @@ Layout layoutNow(AppFixture &app) {
   return l;
 }
 
-void fill(AppFixture &app, QString const &addr, QString const &port, QString const &mnt, QString const &user, QString const &pw,
-          QString const &str) {
+void fill(AppFixture &app, QString const &addr, QString const &port, QString const &mnt, QString const &user,
+          QString const &pw, QString const &str) {
   app.ntrip().addressBox->setEditText(addr);
   app.ntrip().portEdit->setText(port);
   app.ntrip().mountpointBox->setEditText(mnt);
@@ -156,8 +157,8 @@ void TestNtripDialog::roverBaseRoverLayouts() {
   base.fixrate = false;
   base.label2 = false;
 
-  for (auto [item, expected] :
-       {std::pair{app.main().roverAction, rover}, std::pair{app.main().baseAction, base}, std::pair{app.main().roverAction, rover}}) {
+  for (auto [item, expected] : {std::pair{app.main().roverAction, rover}, std::pair{app.main().baseAction, base},
+                                std::pair{app.main().roverAction, rover}}) {
     Layout seen;
     openThrough(app, item, [&] { seen = layoutNow(app); });
     QCOMPARE(seen, expected);
@@ -202,7 +203,7 @@ void TestNtripDialog::confirmWritesTheStartScript() {
   openThrough(app, rover ? app.main().roverAction : app.main().baseAction, [&] {
     fill(app, "caster.example", "2101", "MNT", "u", "p'w", sentence);
     if (!rover) {
-      app.ntrip().outputModeBox->setCurrentIndex(3);     // "udp"
+      app.ntrip().outputModeBox->setCurrentIndex(3);   // "udp"
       app.ntrip().positionTypeBox->setCurrentIndex(0); // "X/Y/Z-ECEF (m)"
       app.ntrip().positionEdits[0]->setText("-2994428.5");
       app.ntrip().positionEdits[1]->setText("4951309.2");
@@ -218,7 +219,8 @@ void TestNtripDialog::confirmWritesTheStartScript() {
   struct stat info {};
   QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
   QCOMPARE(info.st_mode & 0777, 0600u);
-  QCOMPARE(QByteArray::fromStdString(app.settings().ntrip.casterPath), "u:p'w@caster.example:2101/MNT:" + sentence.toUtf8());
+  QCOMPARE(QByteArray::fromStdString(app.settings().ntrip.casterPath),
+           "u:p'w@caster.example:2101/MNT:" + sentence.toUtf8());
   // Not connected: nothing goes to the device and nothing is said.
   QVERIFY(app.sync());
   QCOMPARE(app.toolCalls(), QStringList());
@@ -296,7 +298,8 @@ void TestNtripDialog::confirmedHistoriesAreOfferedNextTime() {
     app.ntrip().mountpointBox->setEditText("");
     app.ntrip().okButton->click();
   });
-  QCOMPARE(app.settings().ntrip.hostHistory, (ntrip::History{"h4", "h0", "h1", "h2", "h3", "h5", "h6", "h7", "h8", "h9"}));
+  QCOMPARE(app.settings().ntrip.hostHistory,
+           (ntrip::History{"h4", "h0", "h1", "h2", "h3", "h5", "h6", "h7", "h8", "h9"}));
   QCOMPARE(app.settings().ntrip.mountpointHistory, ntrip::History{});
   // Confirming emptied the boxes; the next show fills them from the caster path and histories.
   QCOMPARE(app.ntrip().addressBox->currentText(), QString());
@@ -323,9 +326,9 @@ void TestNtripDialog::cancelKeepsPathAndHistories() {
   Layout seen;
   openThrough(app, app.main().roverAction, [&] { seen = layoutNow(app); });
   QCOMPARE(seen.fields[0], QString::fromStdString(ntrip::SplitCasterPath(path).address));
-  // Only the fields of the caster path are rebuilt on show; the other choices stay.
-  QCOMPARE(app.ntrip().restartIntervalBox->currentText(), QStringLiteral("90"));
-  QCOMPARE(app.ntrip().positionEdits[0]->text(), QStringLiteral("1.5"));
+  // Cancel takes back every choice made in the dialog.
+  QCOMPARE(app.ntrip().restartIntervalBox->currentText(), QStringLiteral("20"));
+  QCOMPARE(app.ntrip().positionEdits[0]->text(), QStringLiteral("25.06186550"));
 
   // Confirming every field empty stores five separators and nothing else.
   openThrough(app, app.main().roverAction, [&] {
@@ -396,8 +399,8 @@ void TestNtripDialog::missingBrowserDoesNothingVisible() {
   bool started = true;
   Layout before, after;
   openThrough(app, app.main().baseAction, [&] {
-    before = layoutNow(app);
     app.ntrip().addressBox->setEditText(QStringLiteral("h"));
+    before = layoutNow(app);
     started = app.ntrip().startBrowser();
     app.ntrip().browseButton->click();
     after = layoutNow(app);

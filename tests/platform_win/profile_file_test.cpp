@@ -105,7 +105,7 @@ TEST_CASE("writing keys leaves the file as Windows' WritePrivateProfileString le
       {"blanks around an updated key", "[ntrip]\r\n  posx = 1  \r\n", {{"ntrip", "posx", "2"}}},
       {"quoted value updated", "[ntrip]\r\nposx=\"1\"\r\n", {{"ntrip", "posx", "2"}}},
       {"value with blanks at its ends", "[ntrip]\r\n", {{"ntrip", "gxgga", " a b "}},
-       "Wine drops the leading blank when writing; both read the value back as \"a b\""},
+       "we quote the value so that it reads back with its blanks; Windows' writer would lose them"},
   };
   for (auto const &c : cases) {
     INFO(std::string(c.name));
@@ -117,9 +117,14 @@ TEST_CASE("writing keys leaves the file as Windows' WritePrivateProfileString le
     }
     if (c.wineLayoutDiffers) {
       INFO(std::string(c.wineLayoutDiffers));
+      // Our file, read by Windows' own reader, gives what was written, as it does to ours.
       ProfileFile saved = ProfileFile::parse(ours.text());
-      for (auto const &w : c.writes)
-        CHECK(saved.readString(w.section, w.key, "<fallback>") == systemRead(path, w.section, w.key));
+      std::string ourPath = freshFile(ours.text());
+      for (auto const &w : c.writes) {
+        CHECK(saved.readString(w.section, w.key, "<fallback>") == std::string(w.value));
+        CHECK(systemRead(ourPath, w.section, w.key) == std::string(w.value));
+      }
+      ::DeleteFileA(ourPath.c_str());
     } else {
       CHECK(ours.text() == contents(path));
     }

@@ -111,7 +111,9 @@ bool AppFixture::sync(int ms) {
   return waitForPane(marker + QLatin1Char('\n'), ms);
 }
 
-void AppFixture::setScenario(QString const &scenario) const { writeToolFile(QStringLiteral("scenario"), scenario.toUtf8()); }
+void AppFixture::setScenario(QString const &scenario) const {
+  writeToolFile(QStringLiteral("scenario"), scenario.toUtf8());
+}
 
 void AppFixture::writeToolFile(QString const &name, QByteArray const &content) const {
   QFile file(path(QStringLiteral("adbtool/") + name));
