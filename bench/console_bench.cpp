@@ -4,11 +4,12 @@
 // terminal, as peers.
 //
 //   console_bench [megabytes]      (default 100)
-#include "main/startup.h"
+#include "core/ansi_text.h"
+#include "core/console.h"
+#include "main/application.h"
 #include "mainwindow/console_pane.h"
-#include "mainwindow/mainwindow.h"
-#include "mainwindow/messages.h"
-#include "mainwindow/show_console.h"
+#include "mainwindow/main_window.h"
+#include "ui/messages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -105,13 +107,13 @@ int main(int argc, char *argv[]) {
   // Start to first chunk: the windows come up and an echo's output is shown.
   QElapsedTimer startup;
   startup.start();
-  createApplicationWindows(dir.filePath(QStringLiteral("bench.ini")));
-  Form2->show();
-  Form2->SendCommand("echo ready");
-  while (Form2->CommandText->shownLength() == 0)
+  auto rovanta = std::make_unique<Application>(dir.filePath(QStringLiteral("bench.ini")));
+  rovanta->mainWindow().show();
+  rovanta->console().submit(QStringLiteral("echo ready"));
+  while (rovanta->mainWindow().pane->shownLength() == 0)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
   double const firstChunk = seconds(startup);
-  Form2->SendCommand("cls");
+  rovanta->console().submit(QStringLiteral("cls"));
   QCoreApplication::processEvents();
 
   // The stream, with a 5 ms timer on the user-interface thread to see how long it is held up.
@@ -129,14 +131,14 @@ int main(int argc, char *argv[]) {
   stream.start();
   tick.start();
   ticker.start();
-  Form2->SendCommand(QByteArray("cat ") + QFile::encodeName(file));
+  rovanta->console().submit(QStringLiteral("cat ") + fromAnsi(QFile::encodeName(file).toStdString()));
   // Every byte is ASCII, and each chunk adds a header: done once the view holds the text's length.
-  while (Form2->CommandText->shownLength() < bytes)
+  while (rovanta->mainWindow().pane->shownLength() < bytes)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
   double const paneSeconds = seconds(stream);
   ticker.stop();
   Memory const after = memory();
-  int const chunks = Form2->ConsoleThread->Serial - 1;
+  int const chunks = rovanta->console().chunkCount() - 1;
 
   double const pipeSeconds = timed(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("cat '%1' | cat > /dev/null").arg(file)});
   double stSeconds = -1;
@@ -161,6 +163,6 @@ int main(int argc, char *argv[]) {
   std::printf("pane / plain pipe throughput: %.3f\n", pipeSeconds / paneSeconds);
   std::fflush(stdout);
 
-  destroyApplicationWindows();
+  rovanta.reset();
   return 0;
 }

@@ -1,32 +1,7 @@
 #include "flash_sequence.h"
 
-#include "platform/tool_names.h"
-
-namespace {
-
-// Returns false when the user chose to stop after a time-out.
-bool runStep(FlashHost &host, FlashStep const &step, std::string const &path) {
-  host.setProgress(step.progress);
-  host.send(flashCommandLine(step, path));
-  WaitResult result = WaitResult::Timeout;
-  for (int round = 0; round < step.rounds; ++round) {
-    // Console output reaches the event only in processEvents, so the first wait always runs out.
-    result = host.waitForWriting(kWaitMilliseconds);
-    host.appendProgress(".");
-    if (result != WaitResult::Timeout)
-      break;
-    host.processEvents();
-  }
-  // A "writing" handled in the last round's processEvents still counts.
-  if (result == WaitResult::Timeout)
-    result = host.waitForWriting(0);
-  if (result == WaitResult::Timeout && host.stopAfterError(step.error))
-    return false;
-  host.appendProgress(" done !");
-  return true;
-}
-
-} // namespace
+#include "core/ansi_text.h"
+#include "core/device_link.h"
 
 std::string quotedForInterpreter(std::string_view path, Quoting quoting) {
   char const quote = quoting == Quoting::Sh ? '\'' : '"';
@@ -41,29 +16,133 @@ std::string quotedForInterpreter(std::string_view path, Quoting quoting) {
   return word;
 }
 
-std::string checkCommandLine() { return std::string(platform::kFastboot) + " devices"; }
-
-std::string flashCommandLine(FlashStep const &step, std::string_view path, Quoting quoting) {
-  return std::string(platform::kFastboot) + " flash " + std::string(step.target) + " " +
-         quotedForInterpreter(path, quoting);
+std::string flashArguments(FlashStep const &step, std::string_view path, Quoting quoting) {
+  return std::string("flash ") + step.target + " " + quotedForInterpreter(path, quoting);
 }
 
-void runFlashSequence(FlashHost &host, std::array<ImageChoice, 3> const &images) {
-  host.setProgress("checking boot ");
-  std::string const check = checkCommandLine();
-  // fastboot's answer is not read: these rounds only give the device time to settle.
-  for (int round = 0; round < kCheckRounds; ++round) {
-    host.send(check);
-    host.waitForWriting(kWaitMilliseconds);
-    host.processEvents();
-    host.appendProgress(".");
-  }
-  host.appendProgress(" done !");
+FlashSequence::FlashSequence(DeviceLink &device, FlashHost &host, int roundMs, QObject *parent)
+    : QObject(parent), device_(device), host_(host) {
+  tick_.setInterval(roundMs);
+  connect(&tick_, &QTimer::timeout, this, &FlashSequence::onTick);
+  connect(&device, &DeviceLink::writeSeen, this, &FlashSequence::onWriteSeen);
+  connect(&device, &DeviceLink::fastbootEvent, this, &FlashSequence::onFastbootEvent);
+}
 
-  for (std::size_t i = 0; i < kFlashSteps.size(); ++i) {
-    // Returns at once after a successful step, whose event is still set.
-    host.waitForWriting(kWaitMilliseconds);
-    if (images[i].ticked && !images[i].path.empty() && !runStep(host, kFlashSteps[i], images[i].path))
+void FlashSequence::send(std::string_view fastbootTail) {
+  writeSeen_ = false;
+  device_.sendFastboot(fastbootTail);
+}
+
+void FlashSequence::start() {
+  if (isRunning())
+    return;
+  phase_ = Phase::Checking;
+  round_ = 0;
+  host_.setProgress(QStringLiteral("checking boot "));
+  // fastboot's answer is not read: these rounds only give the device time to settle.
+  send("devices");
+  tick_.start();
+}
+
+void FlashSequence::onTick() {
+  switch (phase_) {
+  case Phase::Checking:
+    host_.appendProgress(QStringLiteral("."));
+    if (++round_ < kCheckRounds) {
+      send("devices");
       return;
+    }
+    host_.appendProgress(QStringLiteral(" done !"));
+    pauseBefore(0);
+    return;
+  case Phase::Pausing:
+    beginStep(step_);
+    return;
+  case Phase::Writing:
+    host_.appendProgress(QStringLiteral("."));
+    if (++round_ < kFlashSteps[step_].rounds)
+      return;
+    // Old tools print no OKAY: a write they began and did not report as failed has succeeded.
+    if (writeSeen_) {
+      succeed();
+      return;
+    }
+    tick_.stop();
+    if (host_.stopAfterTimeout(QString::fromLatin1(kFlashSteps[step_].error))) {
+      finish();
+      return;
+    }
+    host_.appendProgress(QStringLiteral(" done !"));
+    pauseBefore(step_ + 1);
+    return;
+  case Phase::Idle:
+    return;
   }
+}
+
+// Each step waits a round for fastboot to settle, unless the step before has just written.
+void FlashSequence::pauseBefore(std::size_t step) {
+  if (step >= kFlashSteps.size()) {
+    finish();
+    return;
+  }
+  step_ = step;
+  if (writeSeen_) {
+    beginStep(step);
+    return;
+  }
+  phase_ = Phase::Pausing;
+  tick_.start();
+}
+
+void FlashSequence::beginStep(std::size_t step) {
+  ImageChoice image = host_.image(step);
+  if (!image.ticked || image.path.empty()) {
+    pauseBefore(step + 1);
+    return;
+  }
+  phase_ = Phase::Writing;
+  round_ = 0;
+  host_.setProgress(QString::fromLatin1(kFlashSteps[step].progress));
+  send(flashArguments(kFlashSteps[step], image.path));
+  tick_.start();
+}
+
+void FlashSequence::onWriteSeen() {
+  writeSeen_ = true;
+  if (phase_ == Phase::Pausing)
+    beginStep(step_);
+}
+
+void FlashSequence::onFastbootEvent(FastbootEvent const &event) {
+  if (phase_ != Phase::Writing)
+    return;
+  bool failed = event.kind == FastbootEvent::Kind::Failed || event.kind == FastbootEvent::Kind::Error;
+  if (!failed && !(event.kind == FastbootEvent::Kind::Okay && writeSeen_))
+    return;
+  // The round under way counts, as every round shows one dot.
+  host_.appendProgress(QStringLiteral("."));
+  if (failed)
+    fail(event.reason);
+  else
+    succeed();
+}
+
+void FlashSequence::succeed() {
+  host_.appendProgress(QStringLiteral(" done !"));
+  pauseBefore(step_ + 1);
+}
+
+void FlashSequence::fail(std::string const &reason) {
+  tick_.stop();
+  QString why = fromAnsi(reason);
+  host_.appendProgress(QStringLiteral(" failed: ") + why);
+  host_.reportFailure(QString::fromLatin1(kFlashSteps[step_].error) + QStringLiteral("\r\n") + why);
+  finish();
+}
+
+void FlashSequence::finish() {
+  tick_.stop();
+  phase_ = Phase::Idle;
+  emit finished();
 }

@@ -1,13 +1,19 @@
-// The flash sequence apart from the window that runs it: the check step, the three flash steps
-// with their rounds, and the command lines they send. The window supplies the console, the wait on
-// the "writing" event, the message loop, the progress line and the error box (FlashHost).
+// The flash sequence: a check step, then the boot, system and user partitions in this order. It
+// runs on timers and on what the device link reads from fastboot, never in a blocking wait, so
+// the window answers throughout. The window supplies the images, the progress line and the boxes.
 #pragma once
 
-#include "mainwindow/writing_event.h"
+#include "core/fastboot_lines.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
 
 #include <array>
 #include <string>
 #include <string_view>
+
+class DeviceLink;
 
 // How the hidden console's interpreter reads a quoted word.
 enum class Quoting {
@@ -27,10 +33,10 @@ inline constexpr Quoting kConsoleQuoting = Quoting::Sh;
 std::string quotedForInterpreter(std::string_view path, Quoting quoting);
 
 struct FlashStep {
-  std::string_view progress; // progress line set as the step starts
-  std::string_view target;   // the partition's name on the device
-  int rounds;                // one-second waits for the word "writing"
-  std::string_view error;    // shown when the word never came
+  char const *progress; // progress line set as the step starts
+  char const *target;   // the partition's name on the device
+  int rounds;           // one-second waits for fastboot to begin writing
+  char const *error;    // shown when the step did not succeed
 };
 
 // Boot, system and user, in the order they are always written.
@@ -40,35 +46,68 @@ inline constexpr std::array<FlashStep, 3> kFlashSteps = {{
     {"flashing user partition ", "usrfs", 30, "flash user partition Error!"},
 }};
 
-inline constexpr int kWaitMilliseconds = 1000;
+inline constexpr int kRoundMilliseconds = 1000;
 inline constexpr int kCheckRounds = 3;
 
-std::string checkCommandLine();
-std::string flashCommandLine(FlashStep const &step, std::string_view path, Quoting quoting = kConsoleQuoting);
-
-// What the sequence needs from its window. All calls come from the user-interface thread.
-class FlashHost {
-public:
-  virtual ~FlashHost() = default;
-  // Hands a line to the console; this resets the "writing" event.
-  virtual void send(std::string const &line) = 0;
-  // Waits at most `milliseconds` for the "writing" event.
-  virtual WaitResult waitForWriting(int milliseconds) = 0;
-  // Lets waiting window messages run, among them the console output that may set the event.
-  virtual void processEvents() = 0;
-  virtual void setProgress(std::string_view text) = 0;
-  virtual void appendProgress(std::string_view text) = 0;
-  // Shows the step's error with OK and Cancel; true when the user chose OK (stop).
-  virtual bool stopAfterError(std::string_view error) = 0;
-};
+// The tail after the fastboot prefix that writes `path` to the step's partition.
+std::string flashArguments(FlashStep const &step, std::string_view path, Quoting quoting = kConsoleQuoting);
 
 // One row of the dialog: the step runs when its box is ticked and its path is not empty (blanks
 // count as a path).
 struct ImageChoice {
   bool ticked = false;
-  std::string path;
+  std::string path; // 8-bit text in the system code page
 };
 
-// Runs the check step, then boot, system and user in this order. The caller has made sure that a
-// device is connected.
-void runFlashSequence(FlashHost &host, std::array<ImageChoice, 3> const &images);
+// What the sequence needs from its window. All calls come from the user-interface thread.
+class FlashHost {
+public:
+  virtual ~FlashHost() = default;
+  // The row of step `index`, read as the step begins: a box unticked meanwhile is left out.
+  virtual ImageChoice image(std::size_t index) const = 0;
+  virtual void setProgress(QString const &text) = 0;
+  virtual void appendProgress(QString const &text) = 0;
+  // A step that never began writing: the error with OK and Cancel; true when the user chose OK
+  // (stop), false to go on with the next step.
+  virtual bool stopAfterTimeout(QString const &error) = 0;
+  // A step that fastboot reported as failed: the error and fastboot's reason, with OK.
+  virtual void reportFailure(QString const &error) = 0;
+};
+
+class FlashSequence : public QObject {
+  Q_OBJECT
+
+public:
+  // Sends its lines through `device` and follows what it reads; both must outlive the sequence.
+  // `roundMs` is the length of one round (tests shorten it).
+  FlashSequence(DeviceLink &device, FlashHost &host, int roundMs = kRoundMilliseconds, QObject *parent = nullptr);
+
+  // Starts the sequence; the caller has made sure that a device is connected.
+  void start();
+  bool isRunning() const { return phase_ != Phase::Idle; }
+
+signals:
+  void finished();
+
+private:
+  enum class Phase { Idle, Checking, Pausing, Writing };
+
+  void onTick();
+  void onWriteSeen();
+  void onFastbootEvent(FastbootEvent const &event);
+  void pauseBefore(std::size_t step);
+  void beginStep(std::size_t step);
+  void succeed();
+  void fail(std::string const &reason);
+  void finish();
+  void send(std::string_view fastbootTail);
+
+  DeviceLink &device_;
+  FlashHost &host_;
+  QTimer tick_;
+  Phase phase_ = Phase::Idle;
+  std::size_t step_ = 0;
+  int round_ = 0;
+  // Set when fastboot began writing since the last line was sent, as a manual-reset event.
+  bool writeSeen_ = false;
+};

@@ -1,6 +1,6 @@
 #include "console_pane.h"
 
-#include "ansi_text.h"
+#include "core/ansi_text.h"
 
 #include "platform/console_pipe.h"
 

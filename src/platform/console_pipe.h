@@ -5,6 +5,7 @@
 // failures come back as values and the caller reports them.
 #pragma once
 
+#include "line_end.h"
 #include "native_handle.h"
 #include "system_error.h"
 
@@ -15,14 +16,6 @@
 #include <vector>
 
 namespace platform {
-
-// Line end the interpreter expects after each command line. cmd.exe wants CR LF; a CR reaching sh
-// would become part of the last argument of every command.
-#ifdef _WIN32
-inline constexpr std::string_view kLineEnd = "\r\n";
-#else
-inline constexpr std::string_view kLineEnd = "\n";
-#endif
 
 struct ConsolePipes {
   NativeHandle stdinRead = kNoHandle;   // interpreter's end, inheritable
@@ -37,7 +30,14 @@ struct ProcessInfo {
   NativeHandle process = kNoHandle;
   NativeHandle thread = kNoHandle; // Windows only
   long processId = 0;
-  long threadId = 0;
+};
+
+// How starting the interpreter went: started, no interpreter named (COMSPEC empty), or the system
+// refused to start it, with its error code.
+struct InterpreterStart {
+  enum class Outcome { Started, NoInterpreter, Failed };
+  Outcome outcome = Outcome::Failed;
+  int code = 0; // the system error code when Failed
 };
 
 // Creates the three pipes and makes the program's ends not inheritable, in six steps named
@@ -52,9 +52,12 @@ std::vector<SystemError> createConsolePipes(ConsolePipes &pipes);
 inline constexpr std::size_t kPipeSize = 1024 * 1024;
 
 // Starts the interpreter named by COMSPEC (on POSIX /bin/sh when COMSPEC is unset) with the
-// interpreter's pipe ends as its standard handles, hidden and in the background. Returns false,
-// with `info` zeroed, when no process could be created; nothing is reported then.
-bool startInterpreter(ConsolePipes const &pipes, ProcessInfo &info);
+// interpreter's pipe ends as its standard handles, hidden and in the background. `info` is zeroed
+// unless it started; nothing is reported here.
+InterpreterStart startInterpreter(ConsolePipes const &pipes, ProcessInfo &info);
+
+// The interpreter's command line as startInterpreter finds it, in the system code page.
+std::string interpreterCommandLine();
 
 // Closes the interpreter's three ends in the program once it holds its own copies.
 void closeInterpreterEnds(ConsolePipes &pipes);

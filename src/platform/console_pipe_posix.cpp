@@ -75,12 +75,19 @@ std::vector<SystemError> createConsolePipes(ConsolePipes &p) {
   return errors;
 }
 
-bool startInterpreter(ConsolePipes const &p, ProcessInfo &info) {
-  info = {};
+std::string interpreterCommandLine() {
   char const *comspec = std::getenv("COMSPEC");
-  std::vector<std::string> words = splitCommandLine(comspec ? comspec : "/bin/sh");
-  if (words.empty() || p.stdinRead == kNoHandle || p.stdoutWrite == kNoHandle || p.stderrWrite == kNoHandle)
-    return false;
+  return comspec ? comspec : "/bin/sh";
+}
+
+InterpreterStart startInterpreter(ConsolePipes const &p, ProcessInfo &info) {
+  using Outcome = InterpreterStart::Outcome;
+  info = {};
+  std::vector<std::string> words = splitCommandLine(interpreterCommandLine());
+  if (words.empty())
+    return {Outcome::NoInterpreter};
+  if (p.stdinRead == kNoHandle || p.stdoutWrite == kNoHandle || p.stderrWrite == kNoHandle)
+    return {Outcome::Failed, EBADF};
   std::vector<char *> argv;
   for (auto &w : words)
     argv.push_back(w.data());
@@ -105,10 +112,10 @@ bool startInterpreter(ConsolePipes const &p, ProcessInfo &info) {
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0)
-    return false;
+    return {Outcome::Failed, rc};
   info.process = pid;
   info.processId = pid;
-  return true;
+  return {Outcome::Started};
 }
 
 void closeInterpreterEnds(ConsolePipes &p) {

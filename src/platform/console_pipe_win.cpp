@@ -1,5 +1,7 @@
 #include "console_pipe.h"
 
+#include "codepage.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -101,12 +103,20 @@ std::vector<SystemError> createConsolePipes(ConsolePipes &p) {
   return errors;
 }
 
-bool startInterpreter(ConsolePipes const &p, ProcessInfo &info) {
+std::string interpreterCommandLine() {
+  std::wstring comspec = environmentVariable(L"COMSPEC");
+  return wideToAnsi(std::u16string(comspec.begin(), comspec.end()));
+}
+
+InterpreterStart startInterpreter(ConsolePipes const &p, ProcessInfo &info) {
+  using Outcome = InterpreterStart::Outcome;
   info = {};
   // CreateProcessW may write into the command line, so it gets a copy of its own.
   std::wstring commandLine = environmentVariable(L"COMSPEC");
-  if (commandLine.empty() || p.stdinRead == kNoHandle || p.stdoutWrite == kNoHandle || p.stderrWrite == kNoHandle)
-    return false;
+  if (commandLine.empty())
+    return {Outcome::NoInterpreter};
+  if (p.stdinRead == kNoHandle || p.stdoutWrite == kNoHandle || p.stderrWrite == kNoHandle)
+    return {Outcome::Failed, ERROR_INVALID_HANDLE};
 
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
@@ -129,12 +139,11 @@ bool startInterpreter(ConsolePipes const &p, ProcessInfo &info) {
   PROCESS_INFORMATION created{};
   if (!::CreateProcessW(nullptr, commandLine.data(), &processAttributes, &threadAttributes, TRUE, flags, nullptr,
                         nullptr, &startup.StartupInfo, &created))
-    return false;
+    return {Outcome::Failed, static_cast<int>(::GetLastError())};
   info.process = created.hProcess;
   info.thread = created.hThread;
   info.processId = static_cast<long>(created.dwProcessId);
-  info.threadId = static_cast<long>(created.dwThreadId);
-  return true;
+  return {Outcome::Started};
 }
 
 void closeInterpreterEnds(ConsolePipes &p) {

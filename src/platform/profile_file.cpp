@@ -3,6 +3,7 @@
 #include "integer_text.h"
 
 #include "codepage.h"
+#include "line_end.h"
 #include "system_error.h"
 
 #include <cerrno>
@@ -21,12 +22,6 @@ namespace fs = std::filesystem;
 
 // Each entry of lines_ holds one line with its own line end ("\r\n", "\n", a lone "\r", or none for
 // a last line without one), so that text() gives back every byte that was read.
-
-#ifdef _WIN32
-constexpr std::string_view kNewFileLineEnd = "\r\n";
-#else
-constexpr std::string_view kNewFileLineEnd = "\n";
-#endif
 
 // The blanks that Windows' profile functions strip around names and values (Ctrl-Z included,
 // which old editors left at the end of text files).
@@ -93,6 +88,20 @@ std::string_view unquoted(std::string_view value) {
 
 // Paths come as 8-bit text in the system code page; the wide file functions of Windows need them
 // converted, while POSIX takes the bytes as they are.
+// `value` as it is written after the equals sign. Line breaks are left out, so that a pasted value
+// can never add a line or a key to the file; a value the reader would change (blanks at either
+// end, or a pair of equal quotes around it) is put in double quotes, which the reader takes off.
+std::string storedValue(std::string_view value) {
+  std::string stored;
+  for (char c : value)
+    if (c != '\r' && c != '\n')
+      stored += c;
+  std::string_view kept = stored;
+  bool blankEnd = !kept.empty() && (isBlank(kept.front()) || isBlank(kept.back()));
+  bool quotedPair = kept.size() >= 2 && (kept.front() == '"' || kept.front() == '\'') && kept.back() == kept.front();
+  return blankEnd || quotedPair ? "\"" + stored + "\"" : stored;
+}
+
 fs::path nativePath(std::string const &path) {
   if constexpr (std::is_same_v<fs::path::value_type, wchar_t>) {
     std::u16string wide = ansiToWide(path);
@@ -132,7 +141,7 @@ ProfileFile ProfileFile::parse(std::string_view text) {
     start = end;
   }
   // New lines follow the file's first line end; a file without one gets the system's own.
-  file.lineEnd_ = kNewFileLineEnd;
+  file.lineEnd_ = kLineEnd;
   for (std::string const &line : file.lines_)
     if (std::string_view end = lineEndOf(line); !end.empty()) {
       file.lineEnd_ = end;
@@ -166,9 +175,10 @@ long ProfileFile::readInteger(std::string_view section, std::string_view key, lo
   return parseInteger(text).value_or(fallback);
 }
 
-void ProfileFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
+ProfileFile::Write ProfileFile::writeString(std::string_view section, std::string_view key, std::string_view text) {
   section = trimmed(section);
   key = trimmed(key);
+  std::string const value = storedValue(text);
   std::optional<std::size_t> header, lastKey;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     Meaning m = meaningOf(lines_[i], i == 0);
@@ -180,31 +190,32 @@ void ProfileFile::writeString(std::string_view section, std::string_view key, st
     } else if (header && m.kind == Meaning::Kind::Key) {
       if (sameName(m.name, key)) {
         if (m.value == value)
-          return;
+          return Write::Unchanged;
         // The name keeps the file's spelling; the line keeps its own line end.
         std::string end(lineEndOf(lines_[i]));
-        lines_[i] = std::string(m.name) + "=" + std::string(value) + (end.empty() ? std::string() : end);
-        return;
+        lines_[i] = std::string(m.name) + "=" + value + end;
+        return Write::Updated;
       }
       lastKey = i;
     }
   }
-  std::string line = std::string(key) + "=" + std::string(value) + lineEnd_;
+  std::string line = std::string(key) + "=" + value + lineEnd_;
   if (header) {
     std::size_t after = lastKey.value_or(*header);
     if (lineEndOf(lines_[after]).empty())
       lines_[after] += lineEnd_;
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(after + 1), line);
-    return;
+    return Write::Inserted;
   }
   if (!lines_.empty() && lineEndOf(lines_.back()).empty())
     lines_.back() += lineEnd_;
   lines_.push_back("[" + std::string(section) + "]" + lineEnd_);
   lines_.push_back(line);
+  return Write::Inserted;
 }
 
-void ProfileFile::writeInteger(std::string_view section, std::string_view key, long value) {
-  writeString(section, key, std::to_string(value));
+ProfileFile::Write ProfileFile::writeInteger(std::string_view section, std::string_view key, long value) {
+  return writeString(section, key, std::to_string(value));
 }
 
 std::string ProfileFile::text() const {

@@ -27,8 +27,13 @@ public:
   // or "$"; `fallback` when the key is missing or its text is no integer.
   long readInteger(std::string_view section, std::string_view key, long fallback) const;
 
-  void writeString(std::string_view section, std::string_view key, std::string_view value);
-  void writeInteger(std::string_view section, std::string_view key, long value);
+  // What a write did to the file's lines.
+  enum class Write { Unchanged, Updated, Inserted };
+
+  // Stores `value` so that readString gives it back: line breaks are left out (a value can never
+  // add a line or a key), and a value with blanks at its ends or in a pair of quotes is quoted.
+  Write writeString(std::string_view section, std::string_view key, std::string_view value);
+  Write writeInteger(std::string_view section, std::string_view key, long value);
 
   // The whole file as it would be saved.
   std::string text() const;

@@ -4,8 +4,8 @@
 
 #include "testkit/app_fixture.h"
 
-#include "flash/flashdlg.h"
-#include "mainwindow/mainwindow.h"
+#include "flash/flash_dialog.h"
+#include "mainwindow/main_window.h"
 
 #include <QAction>
 #include <QDir>
@@ -19,22 +19,27 @@
 // Connects through the fixture adb, as Device / "Connect" does.
 inline bool connectDevice(AppFixture &app) {
   app.setScenario(QStringLiteral("connected"));
-  Form2->Connect1->trigger();
-  return QTest::qWaitFor([] { return !Form2->Connect1->isEnabled(); }, 5000);
+  app.main().connectAction->trigger();
+  return QTest::qWaitFor([&] { return !app.main().connectAction->isEnabled(); }, 5000 * testSlowdown());
+}
+
+// Waits inside the dialog until the flash sequence has ended; false when it is still running.
+inline bool waitForSequence(AppFixture &app, int seconds = 120) {
+  return QTest::qWaitFor([&] { return !app.flash().isFlashing(); }, seconds * 1000 * testSlowdown());
 }
 
 // Shows the dialog with Firmware / "Select", runs `act` inside its modal loop, closes the dialog if
 // `act` left it open, and returns how the modal show ended.
-inline int runDialog(std::function<void()> const &act) {
+inline int runDialog(AppFixture &app, std::function<void()> const &act) {
   int result = -1;
-  QTimer::singleShot(0, FlashDialog, [&] {
+  QTimer::singleShot(0, &app.flash(), [&] {
     act();
-    if (FlashDialog->isVisible())
-      FlashDialog->done(QDialog::Rejected);
+    if (app.flash().isVisible())
+      app.flash().done(QDialog::Rejected);
   });
   QObject::connect(
-      FlashDialog, &QDialog::finished, FlashDialog, [&](int code) { result = code; }, Qt::SingleShotConnection);
-  Form2->Select1->trigger();
+      &app.flash(), &QDialog::finished, &app.flash(), [&](int code) { result = code; }, Qt::SingleShotConnection);
+  app.main().flashAction->trigger();
   return result;
 }
 

@@ -16,14 +16,14 @@ struct RowControls {
   QPushButton *browse;
 };
 
-RowControls rowControls(int row) {
+RowControls rowControls(AppFixture &app, int row) {
   switch (row) {
   case 0:
-    return {FlashDialog->CheckBox1, FlashDialog->Edit1, FlashDialog->Button1};
+    return {app.flash().partitionBoxes[0], app.flash().imageEdits[0], app.flash().browseButtons[0]};
   case 1:
-    return {FlashDialog->CheckBox2, FlashDialog->Edit2, FlashDialog->Button2};
+    return {app.flash().partitionBoxes[1], app.flash().imageEdits[1], app.flash().browseButtons[1]};
   default:
-    return {FlashDialog->CheckBox3, FlashDialog->Edit3, FlashDialog->Button3};
+    return {app.flash().partitionBoxes[2], app.flash().imageEdits[2], app.flash().browseButtons[2]};
   }
 }
 
@@ -53,27 +53,27 @@ private slots:
 
 void TestFlashDialog::formAsDesigned() {
   AppFixture app;
-  TFlashDialog *d = FlashDialog;
+  FlashDialog *d = &app.flash();
   QCOMPARE(d->windowTitle(), QStringLiteral("Flash Dialog"));
   QCOMPARE(d->size(), QSize(501, 180));
   QCOMPARE(d->minimumSize(), d->maximumSize());
-  QCOMPARE(d->OKBtn->text(), QStringLiteral("OK"));
-  QCOMPARE(d->Button4->text(), QStringLiteral("Download"));
-  QCOMPARE(d->CheckBox1->text(), QStringLiteral("Boot Partition"));
-  QCOMPARE(d->CheckBox2->text(), QStringLiteral("System Partition"));
-  QCOMPARE(d->CheckBox3->text(), QStringLiteral("User Partition"));
-  for (QPushButton *browse : {d->Button1, d->Button2, d->Button3})
+  QCOMPARE(d->okButton->text(), QStringLiteral("OK"));
+  QCOMPARE(d->downloadButton->text(), QStringLiteral("Download"));
+  QCOMPARE(d->partitionBoxes[0]->text(), QStringLiteral("Boot Partition"));
+  QCOMPARE(d->partitionBoxes[1]->text(), QStringLiteral("System Partition"));
+  QCOMPARE(d->partitionBoxes[2]->text(), QStringLiteral("User Partition"));
+  for (QPushButton *browse : {d->browseButtons[0], d->browseButtons[1], d->browseButtons[2]})
     QCOMPARE(browse->text(), QStringLiteral("..."));
-  QVERIFY(d->Button4->isDefault() && !d->OKBtn->isDefault());
-  QVERIFY(d->CancelBtn->isHidden());
-  for (QCheckBox *check : {d->CheckBox1, d->CheckBox2, d->CheckBox3})
+  QVERIFY(d->downloadButton->isDefault() && !d->okButton->isDefault());
+  QVERIFY(d->cancelButton->isHidden());
+  for (QCheckBox *check : {d->partitionBoxes[0], d->partitionBoxes[1], d->partitionBoxes[2]})
     QVERIFY(!check->isChecked());
-  QCOMPARE(d->OpenDialog1.directory, QStringLiteral("./image"));
+  QCOMPARE(d->imageChooser.directory, QStringLiteral("./image"));
 
   // The third row runs browse button, edit, check box.
-  QList<QWidget *> expected{d->OKBtn,     d->CancelBtn, d->Button4, d->CheckBox1, d->Edit1, d->Button1,
-                            d->CheckBox2, d->Edit2,     d->Button2, d->Button3,   d->Edit3, d->CheckBox3};
-  QList<QWidget *> chain{d->OKBtn};
+  QList<QWidget *> expected{d->okButton,     d->cancelButton, d->downloadButton, d->partitionBoxes[0], d->imageEdits[0], d->browseButtons[0],
+                            d->partitionBoxes[1], d->imageEdits[1],     d->browseButtons[1], d->browseButtons[2],   d->imageEdits[2], d->partitionBoxes[2]};
+  QList<QWidget *> chain{d->okButton};
   while (chain.size() < expected.size())
     chain << chain.last()->nextInFocusChain();
   QCOMPARE(chain, expected);
@@ -81,18 +81,18 @@ void TestFlashDialog::formAsDesigned() {
 
 void TestFlashDialog::showSendsBootloaderAndResetsRows() {
   AppFixture app;
-  FlashDialog->CheckBox1->setChecked(true);
-  FlashDialog->Label1->setText(QStringLiteral("flashing boot partition .. done !"));
-  runDialog([] {
-    QCOMPARE(FlashDialog->Label1->text(), QString());
-    QVERIFY(FlashDialog->Edit1->isEnabled() && FlashDialog->Button1->isEnabled());
+  app.flash().partitionBoxes[0]->setChecked(true);
+  app.flash().progressLabel->setText(QStringLiteral("flashing boot partition . done !"));
+  runDialog(app, [&] {
+    QCOMPARE(app.flash().progressLabel->text(), QString());
+    QVERIFY(app.flash().imageEdits[0]->isEnabled() && app.flash().browseButtons[0]->isEnabled());
     for (int row : {1, 2})
-      QVERIFY(!rowControls(row).edit->isEnabled() && !rowControls(row).browse->isEnabled());
+      QVERIFY(!rowControls(app, row).edit->isEnabled() && !rowControls(app, row).browse->isEnabled());
     // The boxes are applied boot, system, user: the user filter is left.
-    QCOMPARE(FlashDialog->OpenDialog1.filter, kUserFilter);
-    FlashDialog->Label1->setText(QStringLiteral("left from this show"));
+    QCOMPARE(app.flash().imageChooser.filter, kUserFilter);
+    app.flash().progressLabel->setText(QStringLiteral("left from this show"));
   });
-  runDialog([] { QCOMPARE(FlashDialog->Label1->text(), QString()); });
+  runDialog(app, [&] { QCOMPARE(app.flash().progressLabel->text(), QString()); });
   // Every show sends the device to its bootloader, connected or not.
   QCOMPARE(callsAfterSync(app), QStringList(2, QStringLiteral("reboot bootloader")));
 }
@@ -109,17 +109,17 @@ void TestFlashDialog::tickEnablesRowAndPicksFilter() {
   QFETCH(int, row);
   QFETCH(QString, filter);
   AppFixture app;
-  runDialog([&] {
-    RowControls controls = rowControls(row);
+  runDialog(app, [&] {
+    RowControls controls = rowControls(app, row);
     controls.edit->setText(QStringLiteral("/images/part.img"));
     QTest::mouseClick(controls.check, Qt::LeftButton);
     QVERIFY(controls.edit->isEnabled() && controls.browse->isEnabled());
-    QCOMPARE(FlashDialog->OpenDialog1.filter, filter);
+    QCOMPARE(app.flash().imageChooser.filter, filter);
 
-    FlashDialog->OpenDialog1.filter.clear();
+    app.flash().imageChooser.filter.clear();
     QTest::mouseClick(controls.check, Qt::LeftButton);
     QVERIFY(!controls.edit->isEnabled() && !controls.browse->isEnabled());
-    QCOMPARE(FlashDialog->OpenDialog1.filter, filter);
+    QCOMPARE(app.flash().imageChooser.filter, filter);
     // The path stays, to be saved, though it will not be flashed.
     QCOMPARE(controls.edit->text(), QStringLiteral("/images/part.img"));
   });
@@ -144,20 +144,20 @@ void TestFlashDialog::browseUsesOwnFilter() {
   AppFixture app;
   if (!answer.isEmpty())
     app.fileAnswers.push_back(answer);
-  runDialog([&] {
+  runDialog(app, [&] {
     for (int other : {0, 1, 2})
-      rowControls(other).check->setChecked(true);
+      rowControls(app, other).check->setChecked(true);
     // Another row's check box was used last; the browse button still asks for its own type.
-    rowControls((row + 1) % 3).check->setChecked(false);
-    rowControls((row + 1) % 3).check->setChecked(true);
-    rowControls(row).edit->setText(QStringLiteral("/old/path.img"));
-    QTest::mouseClick(rowControls(row).browse, Qt::LeftButton);
+    rowControls(app, (row + 1) % 3).check->setChecked(false);
+    rowControls(app, (row + 1) % 3).check->setChecked(true);
+    rowControls(app, row).edit->setText(QStringLiteral("/old/path.img"));
+    QTest::mouseClick(rowControls(app, row).browse, Qt::LeftButton);
   });
   QCOMPARE(app.fileRequests.size(), 1);
   QCOMPARE(app.fileRequests[0].filter, filter);
   QCOMPARE(app.fileRequests[0].directory, QStringLiteral("./image"));
   QCOMPARE(app.fileRequests[0].kind, filedialogs::Request::Kind::Open);
-  QCOMPARE(rowControls(row).edit->text(), answer.isEmpty() ? QStringLiteral("/old/path.img") : answer);
+  QCOMPARE(rowControls(app, row).edit->text(), answer.isEmpty() ? QStringLiteral("/old/path.img") : answer);
 }
 
 void TestFlashDialog::storedPathsFillEdits_data() {
@@ -181,7 +181,7 @@ void TestFlashDialog::storedPathsFillEdits() {
     ini.write(file);
   }
   app.startWindows();
-  QCOMPARE((QStringList{FlashDialog->Edit1->text(), FlashDialog->Edit2->text(), FlashDialog->Edit3->text()}), paths);
+  QCOMPARE((QStringList{app.flash().imageEdits[0]->text(), app.flash().imageEdits[1]->text(), app.flash().imageEdits[2]->text()}), paths);
 }
 
 void TestFlashDialog::notConnectedAsksFirst_data() {
@@ -196,14 +196,15 @@ void TestFlashDialog::notConnectedAsksFirst() {
   QFETCH(bool, stillOpen);
   AppFixture app;
   app.answers.push_back(answer);
-  FlashDialog->CheckBox1->setChecked(true);
-  FlashDialog->Edit1->setText(app.path(QStringLiteral("boot.img")));
+  app.flash().partitionBoxes[0]->setChecked(true);
+  app.flash().imageEdits[0]->setText(app.path(QStringLiteral("boot.img")));
   bool open = false;
-  runDialog([&] {
+  runDialog(app, [&] {
     QVERIFY(app.sync());
     app.clearToolCalls();
-    QTest::mouseClick(FlashDialog->Button4, Qt::LeftButton);
-    open = FlashDialog->isVisible();
+    QTest::mouseClick(app.flash().downloadButton, Qt::LeftButton);
+    QVERIFY(waitForSequence(app));
+    open = app.flash().isVisible();
   });
   QCOMPARE(open, stillOpen);
   QCOMPARE(app.boxes.size(), 1);
@@ -211,27 +212,27 @@ void TestFlashDialog::notConnectedAsksFirst() {
   QCOMPARE(app.boxes[0].icon, messages::Icon::Information);
   QCOMPARE(app.boxes[0].buttons, messages::Buttons::OkCancel);
   QCOMPARE(callsAfterSync(app), QStringList());
-  QCOMPARE(FlashDialog->Label1->text(), QString());
+  QCOMPARE(app.flash().progressLabel->text(), QString());
 }
 
 void TestFlashDialog::closeBoxSendsNothing() {
   AppFixture app;
   QVERIFY(connectDevice(app));
-  runDialog([] { FlashDialog->close(); });
+  runDialog(app, [&] { app.flash().close(); });
   QCOMPARE(callsAfterSync(app), QStringList{"reboot bootloader"});
-  QVERIFY(!Form2->Connect1->isEnabled() && Form2->Disconnect1->isEnabled());
-  QCOMPARE(Form2->statusText(), QStringLiteral("Connected"));
+  QVERIFY(!app.main().connectAction->isEnabled() && app.main().disconnectAction->isEnabled());
+  QCOMPARE(app.main().statusText(), QStringLiteral("Connected"));
 }
 
 void TestFlashDialog::okRebootsAndMarksDisconnected() {
   AppFixture app;
   QVERIFY(connectDevice(app));
-  int result = runDialog([] { QTest::mouseClick(FlashDialog->OKBtn, Qt::LeftButton); });
+  int result = runDialog(app, [&] { QTest::mouseClick(app.flash().okButton, Qt::LeftButton); });
   QCOMPARE(result, int(QDialog::Accepted));
   QCOMPARE(callsAfterSync(app), (QStringList{"reboot bootloader", "fastboot reboot"}));
-  QVERIFY(Form2->Connect1->isEnabled());
-  QVERIFY(!Form2->Disconnect1->isEnabled() && !Form2->Logcat1->isEnabled() && !Form2->DeleteQAapp1->isEnabled());
-  QCOMPARE(Form2->statusText(), QStringLiteral("Disconnect"));
+  QVERIFY(app.main().connectAction->isEnabled());
+  QVERIFY(!app.main().disconnectAction->isEnabled() && !app.main().deviceAction(DeviceCommand::Logcat)->isEnabled() && !app.main().deviceAction(DeviceCommand::DeleteQaApp)->isEnabled());
+  QCOMPARE(app.main().statusText(), QStringLiteral("Disconnect"));
   QVERIFY(app.boxes.isEmpty());
 }
 

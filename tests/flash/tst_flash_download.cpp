@@ -24,31 +24,32 @@ private slots:
   void bootAloneNeedsTwoRounds_data();
   void bootAloneNeedsTwoRounds();
   void stepsRunBootSystemUser();
-  void withoutInterpreterStillEnds();
+  void withoutInterpreterAsksToConnect();
 };
 
 void TestFlashDownload::nothingTickedOnlyChecks() {
   AppFixture app;
   QVERIFY(connectDevice(app));
   // Paths in unticked rows are not flashed.
-  FlashDialog->Edit1->setText(app.path(QStringLiteral("boot.img")));
-  FlashDialog->Edit3->setText(app.path(QStringLiteral("user.ubi")));
+  app.flash().imageEdits[0]->setText(app.path(QStringLiteral("boot.img")));
+  app.flash().imageEdits[2]->setText(app.path(QStringLiteral("user.ubi")));
   bool downloadOn = true, okOn = true, closed = true;
-  runDialog([&] {
+  runDialog(app, [&] {
     // Looks in during the check rounds' message processing.
-    QTimer::singleShot(1500, FlashDialog, [&] {
-      downloadOn = FlashDialog->Button4->isEnabled();
-      okOn = FlashDialog->OKBtn->isEnabled();
-      FlashDialog->close();
-      closed = !FlashDialog->isVisible();
+    QTimer::singleShot(1500, &app.flash(), [&] {
+      downloadOn = app.flash().downloadButton->isEnabled();
+      okOn = app.flash().okButton->isEnabled();
+      app.flash().close();
+      closed = !app.flash().isVisible();
     });
-    QTest::mouseClick(FlashDialog->Button4, Qt::LeftButton);
-    QVERIFY(FlashDialog->isVisible());
-    QVERIFY(FlashDialog->Button4->isEnabled() && FlashDialog->OKBtn->isEnabled());
+    QTest::mouseClick(app.flash().downloadButton, Qt::LeftButton);
+    QVERIFY(waitForSequence(app));
+    QVERIFY(app.flash().isVisible());
+    QVERIFY(app.flash().downloadButton->isEnabled() && app.flash().okButton->isEnabled());
   });
   QVERIFY2(!downloadOn && !okOn, "Download and OK stay usable during a sequence");
   QVERIFY2(!closed, "the dialog closed under a running sequence");
-  QCOMPARE(FlashDialog->Label1->text(), QStringLiteral("checking boot ... done !"));
+  QCOMPARE(app.flash().progressLabel->text(), QStringLiteral("checking boot ... done !"));
   QCOMPARE(fastbootCalls(app), kChecks);
 }
 
@@ -65,13 +66,14 @@ void TestFlashDownload::bootAloneNeedsTwoRounds() {
   QVERIFY(connectDevice(app));
   // Blanks and shell characters: the interpreter must hand fastboot one word and run nothing of it.
   QString path = imageFile(app, QStringLiteral("my images/Jane's boot $(touch pwned).img"));
-  FlashDialog->Edit1->setText(path);
-  runDialog([] {
-    QTest::mouseClick(FlashDialog->CheckBox1, Qt::LeftButton);
-    QTest::mouseClick(FlashDialog->Button4, Qt::LeftButton);
+  app.flash().imageEdits[0]->setText(path);
+  runDialog(app, [&] {
+    QTest::mouseClick(app.flash().partitionBoxes[0], Qt::LeftButton);
+    QTest::mouseClick(app.flash().downloadButton, Qt::LeftButton);
+    QVERIFY(waitForSequence(app));
   });
   // The first wait always runs out; "writing" is handled after it and ends the second.
-  QCOMPARE(FlashDialog->Label1->text(), QStringLiteral("flashing boot partition .. done !"));
+  QCOMPARE(app.flash().progressLabel->text(), QStringLiteral("flashing boot partition . done !"));
   QCOMPARE(fastbootCalls(app), QStringList(kChecks) << "fastboot flash boot " + path);
   QVERIFY(!QFile::exists(app.path(QStringLiteral("pwned"))));
   QVERIFY(app.boxes.isEmpty());
@@ -83,30 +85,31 @@ void TestFlashDownload::stepsRunBootSystemUser() {
   QString boot = imageFile(app, QStringLiteral("image/boot.img"));
   QString system = imageFile(app, QStringLiteral("image/system.ubi"));
   QString user = imageFile(app, QStringLiteral("image/user.ubi"));
-  FlashDialog->Edit1->setText(boot);
-  FlashDialog->Edit2->setText(system);
-  FlashDialog->Edit3->setText(user);
-  runDialog([] {
-    for (QCheckBox *check : {FlashDialog->CheckBox3, FlashDialog->CheckBox2, FlashDialog->CheckBox1})
+  app.flash().imageEdits[0]->setText(boot);
+  app.flash().imageEdits[1]->setText(system);
+  app.flash().imageEdits[2]->setText(user);
+  runDialog(app, [&] {
+    for (QCheckBox *check : {app.flash().partitionBoxes[2], app.flash().partitionBoxes[1], app.flash().partitionBoxes[0]})
       QTest::mouseClick(check, Qt::LeftButton);
-    QTest::mouseClick(FlashDialog->Button4, Qt::LeftButton);
+    QTest::mouseClick(app.flash().downloadButton, Qt::LeftButton);
+    QVERIFY(waitForSequence(app));
   });
   // The user image goes to the device partition usrfs.
   QCOMPARE(fastbootCalls(app), QStringList(kChecks)
                                    << "fastboot flash boot " + boot << "fastboot flash system " + system
                                    << "fastboot flash usrfs " + user);
-  QCOMPARE(FlashDialog->Label1->text(), QStringLiteral("flashing user partition .. done !"));
+  QCOMPARE(app.flash().progressLabel->text(), QStringLiteral("flashing user partition . done !"));
 }
 
-void TestFlashDownload::withoutInterpreterStillEnds() {
+void TestFlashDownload::withoutInterpreterAsksToConnect() {
   AppFixture app({QStringLiteral("/nonexistent/interpreter"), true});
-  QVERIFY(!Form2->WritingEvent);
-  // No console can connect; the menu is set as a connection would leave it.
-  Form2->Connect1->setEnabled(false);
-  Form2->UpdateDeviceMenu();
-  runDialog([] { QTest::mouseClick(FlashDialog->Button4, Qt::LeftButton); });
-  QCOMPARE(FlashDialog->Label1->text(), QStringLiteral("checking boot ... done !"));
-  QVERIFY(app.boxes.isEmpty());
+  app.answers.push_back(messages::Answer::Cancel);
+  runDialog(app, [&] {
+    QTest::mouseClick(app.flash().downloadButton, Qt::LeftButton);
+    QVERIFY(!app.flash().isFlashing());
+  });
+  QCOMPARE(app.boxes.size(), 1);
+  QCOMPARE(app.boxes[0].text, QStringLiteral("Please Connect First !"));
 }
 
 QTEST_MAIN(TestFlashDownload)

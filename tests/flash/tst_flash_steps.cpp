@@ -2,61 +2,77 @@
 // take no time: when "writing" arrives decides how each step ends.
 #include "flash/flash_sequence.h"
 
+#include "core/console.h"
+#include "core/device_link.h"
+
 #include "platform/tool_names.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 #include <deque>
 #include <map>
 
 namespace {
 
-// Plays the window: the word "writing" of a flash line is handled in the processEvents call of the
-// round the test names (counted from 1 after the line), as the real console hands output over.
+constexpr int kRoundMs = 200;
+
+// Plays the window and the console: the sequence's lines are recorded, and fastboot's answer to a
+// flash line arrives in the round the test names (counted from 1 after the line), so that rounds
+// take milliseconds instead of seconds.
 class ScriptedHost : public FlashHost {
 public:
+  ScriptedHost() : device(console), sequence(device, *this, kRoundMs) {
+    QObject::connect(&console, &Console::submitted, [this](QString const &line) { answer(line); });
+  }
+
   std::map<std::string, int> writingRound; // device partition -> round; missing: never
+  std::map<std::string, std::string> answerText; // device partition -> what fastboot prints
   std::deque<bool> stopAnswers;            // the error boxes' answers, OK (true) when none is left
+  std::array<ImageChoice, 3> images;
 
   QStringList sent;
   QStringList errors;
   QString label;
-  int secondsWaited = 0; // one-second waits that ran out
 
-  void send(std::string const &line) override {
-    sent << QString::fromStdString(line);
-    signaled_ = false;
-    countdown_ = 0;
-    for (auto const &[target, round] : writingRound)
-      if (line.find(" flash " + target + " ") != std::string::npos)
-        countdown_ = round;
+  Console console; // never started: lines go nowhere
+  DeviceLink device;
+  FlashSequence sequence;
+
+  bool run() {
+    sequence.start();
+    return QTest::qWaitFor([this] { return !sequence.isRunning(); }, 60000);
   }
-  WaitResult waitForWriting(int milliseconds) override {
-    if (!signaled_ && milliseconds == kWaitMilliseconds)
-      ++secondsWaited;
-    return signaled_ ? WaitResult::Signaled : WaitResult::Timeout;
-  }
-  void processEvents() override {
-    if (countdown_ > 0 && --countdown_ == 0)
-      signaled_ = true;
-  }
-  void setProgress(std::string_view text) override { label = QString::fromStdString(std::string(text)); }
-  void appendProgress(std::string_view text) override { label += QString::fromStdString(std::string(text)); }
-  bool stopAfterError(std::string_view error) override {
-    errors << QString::fromStdString(std::string(error));
+
+  ImageChoice image(std::size_t index) const override { return images[index]; }
+  void setProgress(QString const &text) override { label = text; }
+  void appendProgress(QString const &text) override { label += text; }
+  bool stopAfterTimeout(QString const &error) override {
+    errors << error;
     if (stopAnswers.empty())
       return true;
     bool stop = stopAnswers.front();
     stopAnswers.pop_front();
     return stop;
   }
+  void reportFailure(QString const &error) override { errors << error; }
 
 private:
-  bool signaled_ = false;
-  int countdown_ = 0;
+  void answer(QString const &line) {
+    sent << line;
+    for (auto const &[target, round] : writingRound)
+      if (line.contains(QString::fromStdString(" flash " + target + " "))) {
+        std::string text = answerText.count(target) ? answerText[target]
+                                                    : "Writing '" + target + "'   OKAY [  0.034s]\n";
+        // Half a round into the named round.
+        QTimer::singleShot(kRoundMs * (round - 1) + kRoundMs / 2, &console, [this, text] {
+          emit console.chunkShown(QString::fromStdString(text), 1, text);
+        });
+      }
+  }
 };
 
 QString dots(int count) { return QString(count, QLatin1Char('.')); }
@@ -81,7 +97,9 @@ private slots:
   void timeOutAnswerStopsOrGoesOn_data();
   void timeOutAnswerStopsOrGoesOn();
   void stepsRunBootSystemUser();
-  void successfulStepLeavesNextWaitShort();
+  void stepResult_data();
+  void stepResult();
+  void rowsAreReadAtEachStep();
   void shQuotedPathIsOneLiteralWord_data();
   void shQuotedPathIsOneLiteralWord();
   void cmdQuotedPath_data();
@@ -98,12 +116,11 @@ void TestFlashSteps::nothingSelectedOnlyChecks_data() {
 void TestFlashSteps::nothingSelectedOnlyChecks() {
   QFETCH(Images, images);
   ScriptedHost host;
-  runFlashSequence(host, images);
+  host.images = images;
+  QVERIFY(host.run());
   QCOMPARE(host.sent, QStringList(3, kDevices));
   QCOMPARE(host.label, kChecked);
   QVERIFY(host.errors.isEmpty());
-  // Three check rounds and the three waits before the steps.
-  QCOMPARE(host.secondsWaited, 6);
 }
 
 void TestFlashSteps::stepEndsByWordOrTimeOut_data() {
@@ -111,10 +128,9 @@ void TestFlashSteps::stepEndsByWordOrTimeOut_data() {
   QTest::addColumn<int>("writingRound"); // 0: never
   QTest::addColumn<QString>("label");
   QTest::addColumn<QStringList>("errors");
-  QTest::newRow("boot, first round") << 0 << 1 << QString("flashing boot partition .. done !") << QStringList();
-  QTest::newRow("boot, ninth round") << 0 << 9 << QString("flashing boot partition ") + dots(10) + " done !"
+  QTest::newRow("boot, first round") << 0 << 1 << QString("flashing boot partition . done !") << QStringList();
+  QTest::newRow("boot, ninth round") << 0 << 9 << QString("flashing boot partition ") + dots(9) + " done !"
                                      << QStringList();
-  // No wait follows the last round's message processing; the event is looked at once more.
   QTest::newRow("boot, last round") << 0 << 10 << QString("flashing boot partition ") + dots(10) + " done !"
                                     << QStringList();
   QTest::newRow("boot, never") << 0 << 0 << QString("flashing boot partition ") + dots(10)
@@ -135,9 +151,8 @@ void TestFlashSteps::stepEndsByWordOrTimeOut() {
   ScriptedHost host;
   if (writingRound > 0)
     host.writingRound[std::string(kFlashSteps[std::size_t(step)].target)] = writingRound;
-  Images images;
-  images[std::size_t(step)] = {true, "/images/part.img"};
-  runFlashSequence(host, images);
+  host.images[std::size_t(step)] = {true, "/images/part.img"};
+  QVERIFY(host.run());
   QCOMPARE(host.label, label);
   QCOMPARE(host.errors, errors);
   QCOMPARE(host.sent.size(), 4);
@@ -152,7 +167,7 @@ void TestFlashSteps::timeOutAnswerStopsOrGoesOn_data() {
   QTest::newRow("Cancel goes on") << false
                                   << (QStringList(boot) << QString("adbtool/fastboot flash system 's.ubi'")
                                                         << QString("adbtool/fastboot flash usrfs 'u.ubi'"))
-                                  << QString("flashing user partition .. done !");
+                                  << QString("flashing user partition . done !");
 }
 
 void TestFlashSteps::timeOutAnswerStopsOrGoesOn() {
@@ -162,7 +177,8 @@ void TestFlashSteps::timeOutAnswerStopsOrGoesOn() {
   ScriptedHost host;
   host.writingRound = {{"system", 1}, {"usrfs", 1}};
   host.stopAnswers = {stop};
-  runFlashSequence(host, {{{true, "b.img"}, {true, "s.ubi"}, {true, "u.ubi"}}});
+  host.images = {{{true, "b.img"}, {true, "s.ubi"}, {true, "u.ubi"}}};
+  QVERIFY(host.run());
   QCOMPARE(host.sent, sent);
   QCOMPARE(host.errors, QStringList{"flash boot partition Error!"});
   QCOMPARE(host.label, label);
@@ -171,19 +187,69 @@ void TestFlashSteps::timeOutAnswerStopsOrGoesOn() {
 void TestFlashSteps::stepsRunBootSystemUser() {
   ScriptedHost host;
   host.writingRound = {{"boot", 1}, {"system", 3}, {"usrfs", 2}};
-  runFlashSequence(host, {{{true, "/i/boot.img"}, {true, "/i/system.ubi"}, {true, "/i/user.ubi"}}});
+  host.images = {{{true, "/i/boot.img"}, {true, "/i/system.ubi"}, {true, "/i/user.ubi"}}};
+  QVERIFY(host.run());
   QCOMPARE(host.sent, QStringList(3, kDevices) << "adbtool/fastboot flash boot '/i/boot.img'"
                                                << "adbtool/fastboot flash system '/i/system.ubi'"
                                                << "adbtool/fastboot flash usrfs '/i/user.ubi'");
-  QCOMPARE(host.label, QStringLiteral("flashing user partition ... done !"));
+  QCOMPARE(host.label, QStringLiteral("flashing user partition .. done !"));
 }
 
-void TestFlashSteps::successfulStepLeavesNextWaitShort() {
+void TestFlashSteps::stepResult_data() {
+  QTest::addColumn<QByteArray>("answer");
+  QTest::addColumn<QString>("label");
+  QTest::addColumn<QStringList>("errors");
+  QTest::addColumn<int>("flashLines");
+  QTest::newRow("today's OKAY") << QByteArray("Writing 'boot'   OKAY [  0.034s]\n") << "flashing boot partition . done !"
+                                << QStringList() << 2;
+  QTest::newRow("old tools: OKAY on the next line")
+      << QByteArray("writing 'boot'...\nOKAY [  0.034s]\n") << "flashing boot partition . done !" << QStringList() << 2;
+  QTest::newRow("old tools: no verdict before the step's end")
+      << QByteArray("writing 'boot'...\n") << QString("flashing boot partition ") + dots(10) + " done !"
+      << QStringList() << 2;
+  QTest::newRow("FAILED after the write") << QByteArray("Writing 'boot'   FAILED (remote: 'partition table doesn't exist')\n")
+                                          << "flashing boot partition . failed: remote: 'partition table doesn't exist'"
+                                          << QStringList{"flash boot partition Error!\r\nremote: 'partition table doesn't exist'"}
+                                          << 1;
+  QTest::newRow("FAILED on the next line") << QByteArray("writing 'boot'...\nFAILED (Write to device failed (No such device))\n")
+                                           << "flashing boot partition . failed: Write to device failed (No such device)"
+                                           << QStringList{"flash boot partition Error!\r\nWrite to device failed (No such device)"}
+                                           << 1;
+  QTest::newRow("fastboot gives up") << QByteArray("fastboot: error: Command write failed (No such device)\n")
+                                     << "flashing boot partition . failed: Command write failed (No such device)"
+                                     << QStringList{"flash boot partition Error!\r\nCommand write failed (No such device)"}
+                                     << 1;
+}
+
+// A step succeeds on fastboot's OKAY after the write, or for old tools on no FAILED before its
+// end; a failure is the step's error with fastboot's reason, and nothing more is flashed.
+void TestFlashSteps::stepResult() {
+  QFETCH(QByteArray, answer);
+  QFETCH(QString, label);
+  QFETCH(QStringList, errors);
+  QFETCH(int, flashLines);
   ScriptedHost host;
-  host.writingRound = {{"boot", 1}};
-  runFlashSequence(host, {{{true, "b.img"}, {}, {}}});
-  // Check rounds 3, the wait before boot 1, boot's first round 1; the event stays set after it.
-  QCOMPARE(host.secondsWaited, 5);
+  host.writingRound = {{"boot", 1}, {"system", 1}};
+  host.answerText = {{"boot", answer.toStdString()}};
+  host.images = {{{true, "b.img"}, {true, "s.ubi"}, {}}};
+  QVERIFY(host.run());
+  QCOMPARE(host.errors, errors);
+  QCOMPARE(host.sent.filter(QStringLiteral(" flash ")).size(), flashLines);
+  if (flashLines == 1)
+    QCOMPARE(host.label, label);
+}
+
+// The rows are read as each step begins: a box unticked while the sequence runs is left out.
+void TestFlashSteps::rowsAreReadAtEachStep() {
+  ScriptedHost host;
+  host.writingRound = {{"boot", 2}, {"system", 1}};
+  host.images = {{{true, "b.img"}, {true, "s.ubi"}, {}}};
+  QObject::connect(&host.console, &Console::submitted, [&](QString const &line) {
+    if (line.contains(QStringLiteral(" flash boot ")))
+      host.images[1].ticked = false;
+  });
+  QVERIFY(host.run());
+  QCOMPARE(host.sent.filter(QStringLiteral(" flash ")), QStringList{"adbtool/fastboot flash boot 'b.img'"});
 }
 
 void TestFlashSteps::shQuotedPathIsOneLiteralWord_data() {
@@ -221,10 +287,9 @@ void TestFlashSteps::cmdQuotedPath() {
   QFETCH(QString, path);
   QFETCH(QString, word);
   QCOMPARE(QString::fromStdString(quotedForInterpreter(path.toStdString(), Quoting::Cmd)), word);
-  QCOMPARE(QString::fromStdString(flashCommandLine(kFlashSteps[0], path.toStdString(), Quoting::Cmd)),
-           QString::fromLatin1(platform::kFastboot.data(), qsizetype(platform::kFastboot.size())) + " flash boot " +
-               word);
+  QCOMPARE(QString::fromStdString(flashArguments(kFlashSteps[0], path.toStdString(), Quoting::Cmd)),
+           "flash boot " + word);
 }
 
-QTEST_GUILESS_MAIN(TestFlashSteps)
+QTEST_MAIN(TestFlashSteps)
 #include "tst_flash_steps.moc"

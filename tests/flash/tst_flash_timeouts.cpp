@@ -25,7 +25,7 @@ void TestFlashTimeouts::bootTimeOut_data() {
                             << QStringLiteral("flashing boot partition ..........");
   QTest::newRow("Cancel goes on") << messages::Answer::Cancel
                                   << QStringList{"fastboot flash boot boot.img", "fastboot flash system system.ubi"}
-                                  << QStringLiteral("flashing system partition .. done !");
+                                  << QStringLiteral("flashing system partition . done !");
 }
 
 void TestFlashTimeouts::bootTimeOut() {
@@ -36,27 +36,28 @@ void TestFlashTimeouts::bootTimeOut() {
   app.writeToolFile(QStringLiteral("flash-style-boot"), "silent");
   QVERIFY(connectDevice(app));
   app.answers.push_back(answer);
-  FlashDialog->Edit1->setText(imageFile(app, QStringLiteral("boot.img")));
-  FlashDialog->Edit2->setText(imageFile(app, QStringLiteral("system.ubi")));
+  app.flash().imageEdits[0]->setText(imageFile(app, QStringLiteral("boot.img")));
+  app.flash().imageEdits[1]->setText(imageFile(app, QStringLiteral("system.ubi")));
   // A ticked row without a path is skipped.
-  FlashDialog->Edit3->clear();
+  app.flash().imageEdits[2]->clear();
   bool open = false;
-  runDialog([&] {
-    for (QCheckBox *check : {FlashDialog->CheckBox1, FlashDialog->CheckBox2, FlashDialog->CheckBox3})
+  runDialog(app, [&] {
+    for (QCheckBox *check : {app.flash().partitionBoxes[0], app.flash().partitionBoxes[1], app.flash().partitionBoxes[2]})
       check->setChecked(true);
-    QTest::mouseClick(FlashDialog->Button4, Qt::LeftButton);
-    open = FlashDialog->isVisible();
+    QTest::mouseClick(app.flash().downloadButton, Qt::LeftButton);
+    QVERIFY(waitForSequence(app));
+    open = app.flash().isVisible();
   });
   QVERIFY(open);
   QCOMPARE(app.boxes.size(), 1);
   QCOMPARE(app.boxes[0].text, QStringLiteral("flash boot partition Error!"));
   QCOMPARE(app.boxes[0].icon, messages::Icon::Error);
   QCOMPARE(app.boxes[0].buttons, messages::Buttons::OkCancel);
-  QCOMPARE(FlashDialog->Label1->text(), label);
+  QCOMPARE(app.flash().progressLabel->text(), label);
   QStringList calls = callsAfterSync(app).filter(QStringLiteral("fastboot flash"));
   calls.replaceInStrings(QFileInfo(app.iniFile()).absolutePath() + QLatin1Char('/'), QString());
   QCOMPARE(calls, flashed);
-  QVERIFY(FlashDialog->Button4->isEnabled() && FlashDialog->OKBtn->isEnabled());
+  QVERIFY(app.flash().downloadButton->isEnabled() && app.flash().okButton->isEnabled());
 }
 
 QTEST_MAIN(TestFlashTimeouts)

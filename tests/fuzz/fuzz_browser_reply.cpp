@@ -1,7 +1,7 @@
 // Whatever the browser sends and whatever length it states, the reply taken is at most 255 bytes,
 // ends before any zero byte, and splits as a caster path.
 #include "ntrip/browser_reply.h"
-#include "ntrip/caster_path.h"
+#include "core/caster_path.h"
 
 #include <cstdint>
 #include <cstdlib>

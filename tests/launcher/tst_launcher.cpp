@@ -2,8 +2,8 @@
 // (a fixture program records the arguments and process id it was started with).
 #include "testkit/app_fixture.h"
 
-#include "launcher/navappdlg.h"
-#include "mainwindow/mainwindow.h"
+#include "launcher/launcher_dialog.h"
+#include "mainwindow/main_window.h"
 
 #include <QAction>
 #include <QDir>
@@ -21,14 +21,14 @@ struct ProgramControls {
   QPushButton *exec;
 };
 
-ProgramControls program(int index) {
+ProgramControls program(AppFixture &app, int index) {
   switch (index) {
   case 1:
-    return {NavAppDialog->LabeledEdit1, NavAppDialog->Button1, NavAppDialog->Button2};
+    return {app.launcher().commandEdits[0], app.launcher().browseButtons[0], app.launcher().execButtons[0]};
   case 2:
-    return {NavAppDialog->LabeledEdit2, NavAppDialog->Button3, NavAppDialog->Button4};
+    return {app.launcher().commandEdits[1], app.launcher().browseButtons[1], app.launcher().execButtons[1]};
   default:
-    return {NavAppDialog->LabeledEdit3, NavAppDialog->Button5, NavAppDialog->Button6};
+    return {app.launcher().commandEdits[2], app.launcher().browseButtons[2], app.launcher().execButtons[2]};
   }
 }
 
@@ -74,27 +74,27 @@ private slots:
 
 void TestLauncher::formAsDesigned() {
   AppFixture app;
-  TNavAppDialog *d = NavAppDialog;
+  LauncherDialog *d = &app.launcher();
   QCOMPARE(d->windowTitle(), QStringLiteral("Application Dialog"));
   QCOMPARE(d->size(), QSize(492, 179));
   QCOMPARE(d->minimumSize(), d->maximumSize());
-  QVERIFY(d->OKBtn->isDefault());
-  QVERIFY(d->CancelBtn->isHidden());
-  QCOMPARE(d->OKBtn->text(), QStringLiteral("OK"));
+  QVERIFY(d->okButton->isDefault());
+  QVERIFY(d->cancelButton->isHidden());
+  QCOMPARE(d->okButton->text(), QStringLiteral("OK"));
   for (int i : {1, 2, 3}) {
-    QCOMPARE(program(i).browse->text(), QStringLiteral("..."));
-    QCOMPARE(program(i).exec->text(), QStringLiteral("Exec"));
+    QCOMPARE(program(app, i).browse->text(), QStringLiteral("..."));
+    QCOMPARE(program(app, i).exec->text(), QStringLiteral("Exec"));
   }
   QStringList captions;
   for (int i : {1, 2, 3})
     for (QLabel *label : d->findChildren<QLabel *>())
-      if (label->buddy() == program(i).edit)
+      if (label->buddy() == program(app, i).edit)
         captions << label->text();
   QCOMPARE(captions, (QStringList{"Application 1", "Application 2", "Application 3"}));
 
-  QList<QWidget *> expected{d->OKBtn,   d->CancelBtn, d->LabeledEdit1, d->Button1, d->Button2, d->LabeledEdit2,
-                            d->Button3, d->Button4,   d->LabeledEdit3, d->Button5, d->Button6};
-  QList<QWidget *> chain{d->OKBtn};
+  QList<QWidget *> expected{d->okButton,   d->cancelButton, d->commandEdits[0], d->browseButtons[0], d->execButtons[0], d->commandEdits[1],
+                            d->browseButtons[1], d->execButtons[1],   d->commandEdits[2], d->browseButtons[2], d->execButtons[2]};
+  QList<QWidget *> chain{d->okButton};
   while (chain.size() < expected.size()) {
     QWidget *next = chain.last()->nextInFocusChain();
     if (!qobject_cast<QLabel *>(next))
@@ -113,19 +113,19 @@ void TestLauncher::storedCommandLinesRoundTrip() {
     ini.write("[Application]\r\napp1=C:\\Tools\\srctblbrows.exe -port 2101\r\napp3=/usr/bin/gpsd -N\r\n");
   }
   app.startWindows();
-  QCOMPARE(NavAppDialog->LabeledEdit1->text(), QStringLiteral("C:\\Tools\\srctblbrows.exe -port 2101"));
-  QCOMPARE(NavAppDialog->LabeledEdit2->text(), QString());
-  QCOMPARE(NavAppDialog->LabeledEdit3->text(), QStringLiteral("/usr/bin/gpsd -N"));
+  QCOMPARE(app.launcher().commandEdits[0]->text(), QStringLiteral("C:\\Tools\\srctblbrows.exe -port 2101"));
+  QCOMPARE(app.launcher().commandEdits[1]->text(), QString());
+  QCOMPARE(app.launcher().commandEdits[2]->text(), QStringLiteral("/usr/bin/gpsd -N"));
 
   // Edited but never shown: closing the main window stores what the edits hold.
-  NavAppDialog->LabeledEdit2->setText(QStringLiteral("'/opt/my tools/rtk view' --port \"COM 3\""));
-  NavAppDialog->LabeledEdit3->clear();
-  QVERIFY(Form2->close());
+  app.launcher().commandEdits[1]->setText(QStringLiteral("'/opt/my tools/rtk view' --port \"COM 3\""));
+  app.launcher().commandEdits[2]->clear();
+  QVERIFY(app.main().close());
   app.stopWindows();
   app.startWindows();
-  QCOMPARE(NavAppDialog->LabeledEdit1->text(), QStringLiteral("C:\\Tools\\srctblbrows.exe -port 2101"));
-  QCOMPARE(NavAppDialog->LabeledEdit2->text(), QStringLiteral("'/opt/my tools/rtk view' --port \"COM 3\""));
-  QCOMPARE(NavAppDialog->LabeledEdit3->text(), QString());
+  QCOMPARE(app.launcher().commandEdits[0]->text(), QStringLiteral("C:\\Tools\\srctblbrows.exe -port 2101"));
+  QCOMPARE(app.launcher().commandEdits[1]->text(), QStringLiteral("'/opt/my tools/rtk view' --port \"COM 3\""));
+  QCOMPARE(app.launcher().commandEdits[2]->text(), QString());
 }
 
 void TestLauncher::execPassesItsOwnLine_data() {
@@ -141,9 +141,9 @@ void TestLauncher::execPassesItsOwnLine() {
   QString folder = app.path(QStringLiteral("records"));
   QVERIFY(QDir().mkpath(folder));
   for (int i : {1, 2, 3})
-    program(i).edit->setText(
+    program(app, i).edit->setText(
         recorderLine(folder, QStringLiteral("program-%1 'two words' \"double quoted\" back\\ slash").arg(i)));
-  QTest::mouseClick(program(index).exec, Qt::LeftButton);
+  QTest::mouseClick(program(app, index).exec, Qt::LeftButton);
   QVERIFY(QTest::qWaitFor([&] { return !records(folder).isEmpty(); }, 5000 * testSlowdown()));
   QTest::qWait(200);
   QList<QStringList> started = records(folder);
@@ -157,9 +157,9 @@ void TestLauncher::twoStartsAreTwoProcesses() {
   AppFixture app;
   QString folder = app.path(QStringLiteral("records"));
   QVERIFY(QDir().mkpath(folder));
-  NavAppDialog->LabeledEdit1->setText(recorderLine(folder, QStringLiteral("again")));
-  QTest::mouseClick(NavAppDialog->Button2, Qt::LeftButton);
-  QTest::mouseClick(NavAppDialog->Button2, Qt::LeftButton);
+  app.launcher().commandEdits[0]->setText(recorderLine(folder, QStringLiteral("again")));
+  QTest::mouseClick(app.launcher().execButtons[0], Qt::LeftButton);
+  QTest::mouseClick(app.launcher().execButtons[0], Qt::LeftButton);
   QVERIFY(QTest::qWaitFor([&] { return records(folder).size() == 2; }, 5000 * testSlowdown()));
   QList<QStringList> started = records(folder);
   QVERIFY(started[0][0] != started[1][0]);
@@ -179,13 +179,13 @@ void TestLauncher::unusableLineShowsNothing_data() {
 void TestLauncher::unusableLineShowsNothing() {
   QFETCH(QString, line);
   AppFixture app;
-  Form2->Navigate1->trigger();
-  NavAppDialog->LabeledEdit1->setText(line);
-  QTest::mouseClick(NavAppDialog->Button2, Qt::LeftButton);
+  app.main().launcherAction->trigger();
+  app.launcher().commandEdits[0]->setText(line);
+  QTest::mouseClick(app.launcher().execButtons[0], Qt::LeftButton);
   QTest::qWait(100);
   QVERIFY(app.boxes.isEmpty());
-  QVERIFY(NavAppDialog->isVisible());
-  QCOMPARE(NavAppDialog->LabeledEdit1->text(), line);
+  QVERIFY(app.launcher().isVisible());
+  QCOMPARE(app.launcher().commandEdits[0]->text(), line);
 }
 
 void TestLauncher::browseReplacesWholeLine_data() {
@@ -204,28 +204,28 @@ void TestLauncher::browseReplacesWholeLine() {
   if (!answer.isEmpty())
     app.fileAnswers.push_back(answer);
   for (int i : {1, 2, 3})
-    program(i).edit->setText(QStringLiteral("/old/program-%1 --port 2101").arg(i));
-  QTest::mouseClick(program(index).browse, Qt::LeftButton);
+    program(app, i).edit->setText(QStringLiteral("/old/program-%1 --port 2101").arg(i));
+  QTest::mouseClick(program(app, index).browse, Qt::LeftButton);
   QCOMPARE(app.fileRequests.size(), 1);
   QCOMPARE(app.fileRequests[0].filter, QStringLiteral("program (exe,bat)|*.exe;*.bat|all (*.*)|*.*"));
   QCOMPARE(app.fileRequests[0].directory, QStringLiteral("."));
   for (int i : {1, 2, 3}) {
     QString old = QStringLiteral("/old/program-%1 --port 2101").arg(i);
-    QCOMPARE(program(i).edit->text(), i == index && !answer.isEmpty() ? answer : old);
+    QCOMPARE(program(app, i).edit->text(), i == index && !answer.isEmpty() ? answer : old);
   }
 }
 
 void TestLauncher::okHidesAndKeepsLines() {
   AppFixture app;
-  Form2->Navigate1->trigger();
-  QVERIFY(NavAppDialog->isVisible());
-  QVERIFY(!NavAppDialog->isModal());
-  NavAppDialog->LabeledEdit3->setText(QStringLiteral("/usr/bin/gpsd -N"));
-  QTest::mouseClick(NavAppDialog->OKBtn, Qt::LeftButton);
-  QVERIFY(!NavAppDialog->isVisible());
-  Form2->Navigate1->trigger();
-  QVERIFY(NavAppDialog->isVisible());
-  QCOMPARE(NavAppDialog->LabeledEdit3->text(), QStringLiteral("/usr/bin/gpsd -N"));
+  app.main().launcherAction->trigger();
+  QVERIFY(app.launcher().isVisible());
+  QVERIFY(!app.launcher().isModal());
+  app.launcher().commandEdits[2]->setText(QStringLiteral("/usr/bin/gpsd -N"));
+  QTest::mouseClick(app.launcher().okButton, Qt::LeftButton);
+  QVERIFY(!app.launcher().isVisible());
+  app.main().launcherAction->trigger();
+  QVERIFY(app.launcher().isVisible());
+  QCOMPARE(app.launcher().commandEdits[2]->text(), QStringLiteral("/usr/bin/gpsd -N"));
 }
 
 QTEST_MAIN(TestLauncher)

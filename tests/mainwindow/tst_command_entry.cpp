@@ -2,10 +2,10 @@
 // interpreter. The interpreter here is a recorder that writes every byte it reads to a file.
 #include "testkit/app_fixture.h"
 
-#include "mainwindow/command_entry.h"
+#include "core/command_words.h"
+#include "core/console.h"
 #include "mainwindow/console_pane.h"
-#include "mainwindow/mainwindow.h"
-#include "mainwindow/writing_event.h"
+#include "mainwindow/main_window.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -30,10 +30,10 @@ QByteArray received(AppFixture const &app, QByteArray const &expectedEnd) {
   return bytes;
 }
 
-QStringList history() {
+QStringList history(AppFixture &app) {
   QStringList items;
-  for (int i = 0; i < Form2->CommandRun->count(); ++i)
-    items << Form2->CommandRun->itemText(i);
+  for (int i = 0; i < app.main().commandBox->count(); ++i)
+    items << app.main().commandBox->itemText(i);
   return items;
 }
 
@@ -79,16 +79,16 @@ void TestCommandEntry::specialWords() {
 
 void TestCommandEntry::shellLevelFollowsWhatWasTyped() {
   AppFixture app(recorder());
-  QSignalSpy terminate(Form2, &TForm2::terminateRequested);
+  QSignalSpy terminate(&app.console(), &Console::exitRequested);
   QList<int> levels;
   for (char const *line : {"adb shell", "ADB SHELL", "exit", "Exit"}) {
     app.type(QString::fromLatin1(line));
-    levels << Form2->ShellLevel;
+    levels << app.console().shellLevel();
   }
   QCOMPARE(levels, (QList<int>{2, 3, 2, 1}));
   QCOMPARE(terminate.size(), 0);
   app.type(QStringLiteral("EXIT"));
-  QCOMPARE(Form2->ShellLevel, 1);
+  QCOMPARE(app.console().shellLevel(), 1);
   QCOMPARE(terminate.size(), 1);
   // Every line was still written, the last EXIT included.
   QCOMPARE(received(app, "EXIT\n"), QByteArray("adb shell\nADB SHELL\nexit\nExit\nEXIT\n"));
@@ -121,29 +121,27 @@ void TestCommandEntry::clsClearsThePane() {
   app.type(QStringLiteral("echo after"));
   QVERIFY(app.waitForPane(QStringLiteral("after")));
   QVERIFY(!app.pane().contains(QStringLiteral("before")));
-  QCOMPARE(history(), (QStringList{"echo after", "CLS", "echo before"}));
+  QCOMPARE(history(app), (QStringList{"echo after", "CLS", "echo before"}));
 }
 
 void TestCommandEntry::historyKeepsOneEntryPerLine() {
   AppFixture app(recorder());
   for (char const *line : {"dir", "DIR", "ver", "", ""})
     app.type(QString::fromLatin1(line));
-  QCOMPARE(history(), (QStringList{"", "ver", "dir"}));
-  QCOMPARE(Form2->CommandRun->currentText(), QString());
+  QCOMPARE(history(app), (QStringList{"", "ver", "dir"}));
+  QCOMPARE(app.main().commandBox->currentText(), QString());
   // Lines are written whether or not they were in the history already.
   QCOMPARE(received(app, "ver\n\n\n"), QByteArray("dir\nDIR\nver\n\n\n"));
 }
 
 void TestCommandEntry::sendCommandActsAsTyped() {
   AppFixture app(recorder());
-  QCOMPARE(Form2->SendCommand("first"), 0);
-  QCOMPARE(Form2->SendCommand("second"), 0);
-  QCOMPARE(Form2->SendCommand("FIRST"), 1);
-  QCOMPARE(history(), (QStringList{"second", "first"}));
-  QCOMPARE(Form2->CommandRun->currentText(), QString());
-  Form2->WritingEvent->SetEvent();
-  Form2->SendCommand("third");
-  QCOMPARE(Form2->WritingEvent->WaitFor(0), WaitResult::Timeout);
+  app.send("first");
+  app.send("second");
+  app.send("FIRST");
+  QCOMPARE(history(app), (QStringList{"second", "first"}));
+  QCOMPARE(app.main().commandBox->currentText(), QString());
+  app.send("third");
   QCOMPARE(received(app, "third\n"), QByteArray("first\nsecond\nFIRST\nthird\n"));
 }
 

@@ -1,12 +1,12 @@
 // The main window with a live hidden console: start-up, output chunks, shutdown, dump.
 #include "testkit/app_fixture.h"
 
-#include "flash/flashdlg.h"
-#include "launcher/navappdlg.h"
+#include "flash/flash_dialog.h"
+#include "launcher/launcher_dialog.h"
 #include "mainwindow/console_pane.h"
-#include "mainwindow/mainwindow.h"
-#include "mainwindow/show_console.h"
-#include "ntrip/tcpoptdlg.h"
+#include "mainwindow/main_window.h"
+#include "core/console.h"
+#include "ntrip/ntrip_options_dialog.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 class TestConsole : public QObject {
   Q_OBJECT
@@ -48,44 +49,43 @@ void TestConsole::captionCarriesBuildMoment() {
   static QRegularExpression const form(
       QStringLiteral("^Rovanta V00R01C03preview@(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123]\\d \\d{4} "
                      "[0-2]\\d:[0-5]\\d:[0-5]\\d$"));
-  QVERIFY2(form.match(Form2->windowTitle()).hasMatch(), qPrintable(Form2->windowTitle()));
+  QVERIFY2(form.match(app.main().windowTitle()).hasMatch(), qPrintable(app.main().windowTitle()));
 }
 
 void TestConsole::menuStartsAsDesigned() {
   AppFixture app;
   QStringList menus;
-  for (QAction *menu : Form2->menuBar()->actions())
+  for (QAction *menu : app.main().menuBar()->actions())
     menus << menu->text();
   QCOMPARE(menus, (QStringList{"&Device", "&Firmware", "&Ntrip", "&Application"}));
 
   QStringList device;
-  for (QAction *item : Form2->menuBar()->actions().first()->menu()->actions())
+  for (QAction *item : app.main().menuBar()->actions().first()->menu()->actions())
     device << (item->isSeparator() ? QStringLiteral("-") : item->text() + (item->isEnabled() ? "" : " (off)"));
   QCOMPARE(device, (QStringList{"Connect", "Disconnect (off)", "-", "logcat (off)", "processes (off)",
                                 "ifconfig (off)", "-", "Update app (off)", "-", "Stop startup (off)", "-",
                                 "Run gnsstest (off)", "Run ntripclient (off)", "Run ntripserver (off)", "-",
                                 "Update QAapp (off)", "Run QAapp (off)", "Delete QAapp (off)", "-", "Exit"}));
-  QCOMPARE(Form2->Select1->text(), QStringLiteral("Select"));
-  QCOMPARE(Form2->Rover1->text(), QStringLiteral("Rover"));
-  QCOMPARE(Form2->Source1->text(), QStringLiteral("Base"));
-  QCOMPARE(Form2->Navigate1->text(), QStringLiteral("Navigate"));
-  QCOMPARE(Form2->statusText(), QStringLiteral("Disconnect"));
-  QCOMPARE(Form2->ShellLevel, 1);
-  QVERIFY(Form2->ConsoleThread);
-  QVERIFY(Form2->WritingEvent);
-  QVERIFY(!Form2->Button1->isVisible() && Form2->Button1->isEnabled());
+  QCOMPARE(app.main().flashAction->text(), QStringLiteral("Select"));
+  QCOMPARE(app.main().roverAction->text(), QStringLiteral("Rover"));
+  QCOMPARE(app.main().baseAction->text(), QStringLiteral("Base"));
+  QCOMPARE(app.main().launcherAction->text(), QStringLiteral("Navigate"));
+  QCOMPARE(app.main().statusText(), QStringLiteral("Disconnect"));
+  QCOMPARE(app.console().shellLevel(), 1);
+  QVERIFY(app.console().isRunning());
+  QVERIFY(!app.main().runButton->isVisible() && app.main().runButton->isEnabled());
 }
 
 void TestConsole::windowsAreCreatedInOrder() {
   AppFixture app;
-  QVERIFY(Form2 && TcpOptDialog && FlashDialog && NavAppDialog);
+  QVERIFY(&app.main() && &app.ntrip() && &app.flash() && &app.launcher());
   // Each dialog is created after the main window, whose settings path it reads.
   QList<QObject *> children;
-  for (QObject *child : Form2->children())
-    if (child == TcpOptDialog || child == FlashDialog || child == NavAppDialog)
+  for (QObject *child : app.main().children())
+    if (child == &app.ntrip() || child == &app.flash() || child == &app.launcher())
       children << child;
-  QCOMPARE(children, (QList<QObject *>{TcpOptDialog, FlashDialog, NavAppDialog}));
-  QCOMPARE(Form2->IniFileName, app.iniFile());
+  QCOMPARE(children, (QList<QObject *>{&app.ntrip(), &app.flash(), &app.launcher()}));
+  QCOMPARE(app.application().settings().path(), app.iniFile());
 }
 
 void TestConsole::echoShowsUnderNumberedHeader() {
@@ -94,13 +94,13 @@ void TestConsole::echoShowsUnderNumberedHeader() {
   QVERIFY(app.waitForPane(QStringLiteral("hello\n")));
   static QRegularExpression const header(QStringLiteral("^Serial: 1, time elapse:[ \\d]{4}\\d\\.\\d{3}\nhello\n\n$"));
   QVERIFY2(header.match(app.pane()).hasMatch(), qPrintable(app.pane()));
-  QCOMPARE(Form2->ConsoleThread->Serial, 1);
+  QCOMPARE(app.console().chunkCount(), 1);
 
   // Three pieces of output are three entries with consecutive numbers.
   app.type(QStringLiteral("echo a; sleep 0.2; echo b; sleep 0.2; echo c"));
   QVERIFY(app.waitForPane(QStringLiteral("c\n")));
   QVERIFY(app.pane().contains(QStringLiteral("Serial: 2,")) && app.pane().contains(QStringLiteral("Serial: 4,")));
-  QCOMPARE(Form2->ConsoleThread->Serial, 4);
+  QCOMPARE(app.console().chunkCount(), 4);
 }
 
 void TestConsole::outputComesBeforeErrorInOnePass() {
@@ -117,36 +117,43 @@ void TestConsole::idleConsoleShowsNothing() {
   AppFixture app;
   QTest::qWait(300);
   QCOMPARE(app.pane(), QString());
-  QCOMPARE(Form2->ConsoleThread->Serial, 0);
+  QCOMPARE(app.console().chunkCount(), 0);
 }
 
 void TestConsole::missingInterpreterLeavesWindowUsable() {
   AppFixture app({QStringLiteral("/nonexistent/interpreter"), true});
-  QVERIFY(!Form2->ConsoleThread);
-  QVERIFY(!Form2->WritingEvent);
+  QVERIFY(!app.console().isRunning());
   app.type(QStringLiteral("echo hello"));
   app.type(QStringLiteral("echo again"));
-  Form2->Connect1->trigger();
+  app.main().connectAction->trigger();
   QTest::qWait(100);
   QCOMPARE(app.pane(), QString());
   QCOMPARE(app.boxes.size(), 0);
   // One message says why, in the status bar.
   QStringList shown;
-  for (QLabel *label : Form2->statusBar()->findChildren<QLabel *>())
-    if (label->isVisibleTo(Form2))
+  for (QLabel *label : app.main().statusBar()->findChildren<QLabel *>())
+    if (label->isVisibleTo(&app.main()))
       shown << label->text();
   QVERIFY2(shown.join(' ').contains(QStringLiteral("/nonexistent/interpreter")), qPrintable(shown.join(' ')));
 }
 
 void TestConsole::exitAtOutermostLevelEndsWithoutSaving() {
   AppFixture app;
-  QSignalSpy terminate(Form2, &TForm2::terminateRequested);
-  QSignalSpy closed(Form2, &TForm2::closed);
-  app.type(QStringLiteral("exit"));
-  QCOMPARE(terminate.size(), 1);
+  // A settings file edited by hand: ending through the console's own EXIT leaves it as it is.
+  QByteArray const kept = "; edited by hand\r\n[ntrip]\r\npath= x \r\n";
+  QFile ini(app.iniFile());
+  QVERIFY(ini.open(QIODevice::WriteOnly));
+  ini.write(kept);
+  ini.close();
+  QSignalSpy closed(&app.main(), &MainWindow::closed);
+  // The application's real event loop, as main() runs it.
+  QTimer::singleShot(0, &app.main(), [&] { app.type(QStringLiteral("exit")); });
+  QTimer::singleShot(10000 * testSlowdown(), &app.main(), [&] { QCoreApplication::exit(2); });
+  QCOMPARE(app.application().run(), 0);
   QCOMPARE(closed.size(), 0);
-  QVERIFY(!QFile::exists(app.iniFile()));
-  QCOMPARE(Form2->CommandRun->itemText(0), QStringLiteral("exit"));
+  app.stopWindows();
+  QVERIFY(ini.open(QIODevice::ReadOnly));
+  QCOMPARE(ini.readAll(), kept);
 }
 
 void TestConsole::closingEndsTheInterpreter_data() {
@@ -165,13 +172,12 @@ void TestConsole::closingEndsTheInterpreter() {
   QVERIFY(pidFile.open(QIODevice::ReadOnly));
   QString proc = QStringLiteral("/proc/%1").arg(QString::fromLatin1(pidFile.readAll().trimmed()));
   QVERIFY(QFile::exists(proc));
-  QSignalSpy closed(Form2, &TForm2::closed);
+  QSignalSpy closed(&app.main(), &MainWindow::closed);
   if (byMenu)
-    Form2->Exit1->trigger();
+    app.main().exitAction->trigger();
   else
-    Form2->close();
+    app.main().close();
   QCOMPARE(closed.size(), 1);
-  QCOMPARE(Form2->WritingEvent == nullptr, byMenu);
   app.stopWindows();
   // Gone, or a zombie waiting for its parent's reaper.
   QVERIFY(QTest::qWaitFor(
@@ -202,9 +208,9 @@ void TestConsole::writeToEndedInterpreterShowsOneBoxPerCommand() {
 void TestConsole::longLineIsWrittenWhole() {
   AppFixture app;
   QByteArray word(5000, 'x');
-  Form2->SendCommand("echo " + word + " | wc -c");
+  app.send("echo " + word + " | wc -c");
   QVERIFY(app.waitForPane(QStringLiteral("5001\n")));
-  QCOMPARE(Form2->CommandRun->itemText(0).size(), 5 + 5000 + 8);
+  QCOMPARE(app.main().commandBox->itemText(0).size(), 5 + 5000 + 8);
 }
 
 void TestConsole::zeroByteDoesNotHideTheRest() {
@@ -213,7 +219,7 @@ void TestConsole::zeroByteDoesNotHideTheRest() {
   QVERIFY(app.waitForPane(QStringLiteral("after device")));
   QVERIFY(app.pane().contains(QStringLiteral("before") + QChar(0x2400) + QStringLiteral("after device")));
   // The words after the zero byte count too.
-  QCOMPARE(Form2->statusText(), QStringLiteral("Connected"));
+  QCOMPARE(app.main().statusText(), QStringLiteral("Connected"));
 }
 
 void TestConsole::characterSplitBetweenChunksShowsWhole() {
@@ -245,8 +251,8 @@ void TestConsole::dumpSavesThePaneWhole() {
     file.write("old content that is longer than the pane's text, to be replaced entirely\n");
   }
   app.fileAnswers = {app.path(QStringLiteral("screen")), existing};
-  Form2->DumpScreenOutput1->trigger();
-  Form2->DumpScreenOutput1->trigger();
+  app.main().dumpAction->trigger();
+  app.main().dumpAction->trigger();
   QCOMPARE(app.fileRequests.size(), 2);
   QCOMPARE(app.fileRequests[0].defaultSuffix, QStringLiteral("txt"));
   for (QString const &name : {app.path(QStringLiteral("screen.txt")), existing}) {
@@ -256,23 +262,23 @@ void TestConsole::dumpSavesThePaneWhole() {
   }
   QCOMPARE(app.boxes.size(), 0);
   // The pane is neither cleared nor changed by a dump; a cancelled chooser writes nothing.
-  Form2->DumpScreenOutput1->trigger();
+  app.main().dumpAction->trigger();
   QVERIFY(app.pane().contains(QStringLiteral("one\r\ntwo\n")));
 }
 
 void TestConsole::dumpFailureIsReported() {
   AppFixture app;
   app.fileAnswers = {app.path(QStringLiteral("no-such-folder/screen.txt"))};
-  Form2->DumpScreenOutput1->trigger();
+  app.main().dumpAction->trigger();
   QCOMPARE(app.boxes.size(), 1);
   QVERIFY2(app.boxes[0].text.contains(QStringLiteral("no-such-folder/screen.txt")), qPrintable(app.boxes[0].text));
 }
 
 void TestConsole::contextMenuOffersOnlyDump() {
   AppFixture app;
-  QCOMPARE(Form2->CommandText->contextMenuPolicy(), Qt::CustomContextMenu);
-  QCOMPARE(Form2->PopupMenu1->actions().size(), 1);
-  QCOMPARE(Form2->PopupMenu1->actions().first()->text(), QStringLiteral("Dump Screen Output"));
+  QCOMPARE(app.main().pane->contextMenuPolicy(), Qt::CustomContextMenu);
+  QCOMPARE(app.main().paneMenu->actions().size(), 1);
+  QCOMPARE(app.main().paneMenu->actions().first()->text(), QStringLiteral("Dump Screen Output"));
 }
 
 QTEST_MAIN(TestConsole)

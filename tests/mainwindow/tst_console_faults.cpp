@@ -1,10 +1,10 @@
 // The console under load and faults: nothing read is lost, nothing freezes, nothing hangs.
 #include "testkit/app_fixture.h"
 
-#include "main/startup.h"
+#include "core/console.h"
 #include "mainwindow/console_pane.h"
-#include "mainwindow/mainwindow.h"
-#include "mainwindow/show_console.h"
+#include "mainwindow/main_window.h"
+#include "core/console_reader.h"
 #include "platform/console_pipe.h"
 
 #include <QFile>
@@ -84,11 +84,11 @@ void TestConsoleFaults::streamArrivesWhole() {
   app.type(QStringLiteral("cat stream.txt"));
   QVERIFY(app.waitForPane(QStringLiteral("END-OF-STREAM\n"), 60000));
   QString pane = app.pane();
-  QVERIFY(Form2->ConsoleThread->Serial > 1);
+  QVERIFY(app.console().chunkCount() > 1);
   QCOMPARE(chunksOf(pane), QString::fromUtf8(text));
 
   app.fileAnswers = {app.path(QStringLiteral("dump.txt"))};
-  Form2->DumpScreenOutput1->trigger();
+  app.main().dumpAction->trigger();
   QFile dump(app.path(QStringLiteral("dump.txt")));
   QVERIFY(dump.open(QIODevice::ReadOnly));
   QCOMPARE(dump.readAll(), pane.toUtf8());
@@ -123,11 +123,11 @@ void TestConsoleFaults::interpreterThatStopsReading() {
   QByteArray filler(5000, 'x');
   int const lines = 2 * int(platform::kPipeSize / filler.size()) + 10;
   for (int i = 0; i < lines; ++i)
-    Form2->SendCommand("echo " + QByteArray::number(i) + "-" + filler);
+    app.send("echo " + QByteArray::number(i) + "-" + filler);
   // Every line was handed over while the interpreter still slept: nothing waited for it.
   QVERIFY(!app.pane().contains(QStringLiteral("awake")));
   // The interpreter runs the lines in order: once the marker is shown, every line before it is.
-  Form2->SendCommand("echo all-sent");
+  app.send("echo all-sent");
   QVERIFY(app.waitForPane(QStringLiteral("all-sent\n"), 30000));
   QStringList shown = chunksOf(app.pane()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   QCOMPARE(shown.size(), lines + 2);
@@ -142,7 +142,7 @@ void TestConsoleFaults::closingWhileOutputFlows() {
   app.type(QStringLiteral("yes 'endless output'"));
   QVERIFY(app.waitForPane(QStringLiteral("endless output\n")));
   // Closing stops the reader while it may be handing over a chunk; it must neither hang nor crash.
-  Form2->close();
+  app.main().close();
   app.stopWindows();
   app.startWindows();
   app.type(QStringLiteral("echo fresh"));

@@ -2,9 +2,11 @@
 // commands, against the fixture adb (and once against the real one).
 #include "testkit/app_fixture.h"
 
-#include "mainwindow/device_words.h"
-#include "mainwindow/mainwindow.h"
-#include "mainwindow/writing_event.h"
+#include "core/device_link.h"
+#include <QSignalSpy>
+#include "core/device_words.h"
+#include "platform/tool_names.h"
+#include "mainwindow/main_window.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -18,13 +20,13 @@ namespace {
 
 QString const kFailBox = QStringLiteral("Connection Fail !\r\nPlease Check Device Power and Connection !");
 
-bool deviceMenuEnabled(bool enabled) {
-  for (QAction *item : {Form2->Disconnect1, Form2->Logcat1, Form2->Processes1, Form2->ifconfig1, Form2->Updateapp1,
-                        Form2->Stopstartup1, Form2->Rungnsstest1, Form2->Runntripclient1, Form2->Runntripserver1,
-                        Form2->UpdateQAapp1, Form2->RunQAapp1, Form2->DeleteQAapp1})
+bool deviceMenuEnabled(AppFixture &app, bool enabled) {
+  for (QAction *item : {app.main().disconnectAction, app.main().deviceAction(DeviceCommand::Logcat), app.main().deviceAction(DeviceCommand::Processes), app.main().deviceAction(DeviceCommand::Ifconfig), app.main().deviceAction(DeviceCommand::UpdateApp),
+                        app.main().deviceAction(DeviceCommand::StopStartup), app.main().deviceAction(DeviceCommand::RunGnssTest), app.main().deviceAction(DeviceCommand::RunNtripClient), app.main().deviceAction(DeviceCommand::RunNtripServer),
+                        app.main().deviceAction(DeviceCommand::UpdateQaApp), app.main().deviceAction(DeviceCommand::RunQaApp), app.main().deviceAction(DeviceCommand::DeleteQaApp)})
     if (item->isEnabled() != enabled)
       return false;
-  return Form2->Connect1->isEnabled() == !enabled;
+  return app.main().connectAction->isEnabled() == !enabled;
 }
 
 int boxesSaying(AppFixture const &app, QString const &text) {
@@ -36,7 +38,7 @@ int boxesSaying(AppFixture const &app, QString const &text) {
 
 void connectTo(AppFixture &app, char const *scenario) {
   app.setScenario(QString::fromLatin1(scenario));
-  Form2->Connect1->trigger();
+  app.main().connectAction->trigger();
   QVERIFY(app.sync());
 }
 
@@ -128,16 +130,16 @@ void TestDeviceLink::oddFailureCount() {
 void TestDeviceLink::connectToAnsweringDevice() {
   AppFixture app;
   app.setScenario(QStringLiteral("connected"));
-  QVERIFY(deviceMenuEnabled(false));
-  Form2->Connect1->trigger();
+  QVERIFY(deviceMenuEnabled(app, false));
+  app.main().connectAction->trigger();
   // Nothing has answered when the handler returns.
-  QCOMPARE(Form2->statusText(), QStringLiteral("Disconnect"));
+  QCOMPARE(app.main().statusText(), QStringLiteral("Disconnect"));
   QVERIFY(app.sync());
-  QCOMPARE(Form2->statusText(), QStringLiteral("Connected"));
-  QVERIFY(deviceMenuEnabled(true));
+  QCOMPARE(app.main().statusText(), QStringLiteral("Connected"));
+  QVERIFY(deviceMenuEnabled(app, true));
   QCOMPARE(app.toolCalls(), (QStringList{"kill-server", "start-server", "get-state", "get-serialno"}));
   QCOMPARE(app.boxes.size(), 0);
-  QCOMPARE(Form2->CommandRun->itemText(1), QStringLiteral("adbtool/adb get-serialno"));
+  QCOMPARE(app.main().commandBox->itemText(1), QStringLiteral("adbtool/adb get-serialno"));
 }
 
 void TestDeviceLink::failedConnectShowsOneBoxPerAttempt_data() {
@@ -155,8 +157,8 @@ void TestDeviceLink::failedConnectShowsOneBoxPerAttempt() {
     connectTo(app, scenario.toLatin1());
     QCOMPARE(boxesSaying(app, kFailBox), attempt);
     QCOMPARE(app.boxes.size(), attempt);
-    QVERIFY(deviceMenuEnabled(false));
-    QCOMPARE(Form2->statusText(), QStringLiteral("Disconnect"));
+    QVERIFY(deviceMenuEnabled(app, false));
+    QCOMPARE(app.main().statusText(), QStringLiteral("Disconnect"));
   }
 }
 
@@ -174,27 +176,28 @@ void TestDeviceLink::failureLinesSplitAcrossChunks() {
 void TestDeviceLink::disconnectAndRebooting() {
   AppFixture app;
   connectTo(app, "connected");
-  Form2->Disconnect1->trigger();
-  QCOMPARE(Form2->statusText(), QStringLiteral("Disconnect"));
-  QVERIFY(deviceMenuEnabled(false));
+  app.main().disconnectAction->trigger();
+  QCOMPARE(app.main().statusText(), QStringLiteral("Disconnect"));
+  QVERIFY(deviceMenuEnabled(app, false));
   QVERIFY(app.sync());
   QCOMPARE(app.toolCalls().last(), QStringLiteral("kill-server"));
 
   connectTo(app, "connected");
-  QVERIFY(deviceMenuEnabled(true));
+  QVERIFY(deviceMenuEnabled(app, true));
   app.type(QStringLiteral("echo rebooting"));
   QVERIFY(app.sync());
-  QCOMPARE(Form2->statusText(), QStringLiteral("Disonnected"));
-  QVERIFY(deviceMenuEnabled(false));
+  QCOMPARE(app.main().statusText(), QStringLiteral("Disonnected"));
+  QVERIFY(deviceMenuEnabled(app, false));
   QCOMPARE(boxesSaying(app, QStringLiteral("rebooting, device disconnected !")), 1);
 }
 
 void TestDeviceLink::writingSetsTheEvent() {
   AppFixture app;
+  QSignalSpy written(&app.device(), &DeviceLink::writeSeen);
   app.type(QStringLiteral("echo \"Writing 'boot'\""));
   QVERIFY(app.waitForPane(QStringLiteral("Writing 'boot'")));
-  QCOMPARE(Form2->WritingEvent->WaitFor(0), WaitResult::Signaled);
-  QVERIFY(deviceMenuEnabled(false));
+  QCOMPARE(written.size(), 1);
+  QVERIFY(deviceMenuEnabled(app, false));
 }
 
 void TestDeviceLink::realAdbWithoutDevice() {
@@ -206,13 +209,13 @@ void TestDeviceLink::realAdbWithoutDevice() {
   QVERIFY(QFile::link(adb, app.path(QStringLiteral("adbtool/adb"))));
   // A server port of this test's own, so that a developer's adb server is left alone.
   QByteArray port = QByteArray::number(20000 + QCoreApplication::applicationPid() % 20000);
-  Form2->SendCommand("export ANDROID_ADB_SERVER_PORT=" + port);
-  Form2->Connect1->trigger();
+  app.send("export ANDROID_ADB_SERVER_PORT=" + port);
+  app.main().connectAction->trigger();
   QVERIFY(QTest::qWaitFor([&] { return boxesSaying(app, kFailBox) > 0; }, 30000 * testSlowdown()));
   QVERIFY(app.sync(30000));
   QTest::qWait(300);
   QCOMPARE(boxesSaying(app, kFailBox), 1);
-  QVERIFY(deviceMenuEnabled(false));
+  QVERIFY(deviceMenuEnabled(app, false));
   QProcess stop;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("ANDROID_ADB_SERVER_PORT"), QString::fromLatin1(port));
@@ -255,10 +258,10 @@ void TestDeviceLink::catalogueSendsItsLines_data() {
 
 namespace {
 
-QAction *deviceItem(QString const &caption) {
-  for (QAction *item : {Form2->Logcat1, Form2->Processes1, Form2->ifconfig1, Form2->Updateapp1, Form2->Stopstartup1,
-                        Form2->Rungnsstest1, Form2->Runntripclient1, Form2->Runntripserver1, Form2->UpdateQAapp1,
-                        Form2->RunQAapp1, Form2->DeleteQAapp1})
+QAction *deviceItem(AppFixture &app, QString const &caption) {
+  for (QAction *item : {app.main().deviceAction(DeviceCommand::Logcat), app.main().deviceAction(DeviceCommand::Processes), app.main().deviceAction(DeviceCommand::Ifconfig), app.main().deviceAction(DeviceCommand::UpdateApp), app.main().deviceAction(DeviceCommand::StopStartup),
+                        app.main().deviceAction(DeviceCommand::RunGnssTest), app.main().deviceAction(DeviceCommand::RunNtripClient), app.main().deviceAction(DeviceCommand::RunNtripServer), app.main().deviceAction(DeviceCommand::UpdateQaApp),
+                        app.main().deviceAction(DeviceCommand::RunQaApp), app.main().deviceAction(DeviceCommand::DeleteQaApp)})
     if (item->text() == caption)
       return item;
   return nullptr;
@@ -272,25 +275,22 @@ void TestDeviceLink::catalogueSendsItsLines() {
   AppFixture app;
   connectTo(app, "connected");
   app.clearToolCalls();
-  QAction *item = deviceItem(caption);
+  QAction *item = deviceItem(app, caption);
   QVERIFY(item);
   item->trigger();
   QVERIFY(app.sync());
   QCOMPARE(app.toolCalls(), lines);
-  QCOMPARE(Form2->CommandRun->itemText(1), QStringLiteral("adbtool/adb ") + lines.last());
+  QCOMPARE(app.main().commandBox->itemText(1), QStringLiteral("adbtool/adb ") + lines.last());
 }
 
 void TestDeviceLink::catalogueSendsNothingWhileDisconnected() {
   AppFixture app;
-  // Handlers reached although their items are disabled send nothing and show nothing.
-  for (auto handler : {&TForm2::Logcat1Click, &TForm2::Processes1Click, &TForm2::ifconfig1Click,
-                       &TForm2::Updateapp1Click, &TForm2::Stopstartup1Click, &TForm2::Rungnsstest1Click,
-                       &TForm2::Runntripclient1Click, &TForm2::Runntripserver1Click, &TForm2::UpdateQAapp1Click,
-                       &TForm2::RunQAapp1Click, &TForm2::DeleteQAapp1Click})
-    (Form2->*handler)();
+  // Commands reached although their items are disabled send nothing and show nothing.
+  for (int command = int(DeviceCommand::Logcat); command <= int(DeviceCommand::DeleteQaApp); ++command)
+    QVERIFY(!app.device().run(DeviceCommand(command)));
   QVERIFY(app.sync());
   QCOMPARE(app.toolCalls(), QStringList());
-  QCOMPARE(Form2->CommandRun->count(), 1);
+  QCOMPARE(app.main().commandBox->count(), 1);
   QCOMPARE(app.boxes.size(), 0);
 }
 
@@ -298,14 +298,14 @@ void TestDeviceLink::catalogueTwiceSendsTwice() {
   AppFixture app;
   connectTo(app, "connected");
   app.clearToolCalls();
-  Form2->Stopstartup1->trigger();
-  Form2->Stopstartup1->trigger();
+  app.main().deviceAction(DeviceCommand::StopStartup)->trigger();
+  app.main().deviceAction(DeviceCommand::StopStartup)->trigger();
   QVERIFY(app.sync());
   QStringList once{"shell killall -9 startntrip.sh", "shell killall -9 ntripclient", "shell killall -9 ntripserver"};
   QCOMPARE(app.toolCalls(), once + once);
-  QCOMPARE(Form2->CommandRun->findText(QStringLiteral("adbtool/adb shell killall -9 ntripclient")), 2);
+  QCOMPARE(app.main().commandBox->findText(QStringLiteral("adbtool/adb shell killall -9 ntripclient")), 2);
   // Connect's four lines, two markers and the three lines once each.
-  QCOMPARE(Form2->CommandRun->count(), 4 + 2 + 3);
+  QCOMPARE(app.main().commandBox->count(), 4 + 2 + 3);
 }
 
 void TestDeviceLink::catalogueFollowsTypedCd() {
@@ -315,7 +315,7 @@ void TestDeviceLink::catalogueFollowsTypedCd() {
   QDir(app.path(QString())).mkpath(QStringLiteral("site/adbtool"));
   QFile::copy(app.path(QStringLiteral("adbtool/adb")), app.path(QStringLiteral("site/adbtool/adb")));
   app.type(QStringLiteral("cd site"));
-  Form2->Logcat1->trigger();
+  app.main().deviceAction(DeviceCommand::Logcat)->trigger();
   QVERIFY(app.sync());
   QCOMPARE(app.toolCalls(), QStringList());
   QFile moved(app.path(QStringLiteral("site/adbtool/calls.log")));

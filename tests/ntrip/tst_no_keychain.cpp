@@ -2,8 +2,8 @@
 // will not be remembered, and it still never reaches the settings file.
 #include "testkit/app_fixture.h"
 
-#include "mainwindow/mainwindow.h"
-#include "ntrip/tcpoptdlg.h"
+#include "mainwindow/main_window.h"
+#include "ntrip/ntrip_options_dialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +33,7 @@ void TestNoKeychain::passwordIsNotRememberedAndNotWritten() {
     file.write("[ntrip]\npath=u:s3cret@h.example:2101/M:S\n");
   }
   app.startWindows();
-  QCOMPARE(TcpOptDialog->CasterPath, std::string("u:s3cret@h.example:2101/M:S"));
+  QCOMPARE(app.settings().ntrip.casterPath, std::string("u:s3cret@h.example:2101/M:S"));
   QCOMPARE(app.boxes.size(), 0);
 
   // Two closes in one run, the first kept open by a failed save: one notice about the password.
@@ -41,11 +41,11 @@ void TestNoKeychain::passwordIsNotRememberedAndNotWritten() {
   QDir folder = QFileInfo(app.iniFile()).dir();
   QVERIFY(folder.mkdir(blocker));
   app.answers = {messages::Answer::Ok, messages::Answer::No};
-  QSignalSpy closed(Form2, &TForm2::closed);
-  Form2->close();
+  QSignalSpy closed(&app.main(), &MainWindow::closed);
+  app.main().close();
   QCOMPARE(closed.size(), 0);
   QVERIFY(folder.rmdir(blocker));
-  Form2->close();
+  app.main().close();
   QCOMPARE(closed.size(), 1);
 
   QCOMPARE(app.boxes.size(), 2);
@@ -63,7 +63,7 @@ void TestNoKeychain::passwordIsNotRememberedAndNotWritten() {
   app.stopWindows();
   app.boxes.clear();
   app.startWindows();
-  QCOMPARE(TcpOptDialog->CasterPath, std::string("u:@h.example:2101/M:S"));
+  QCOMPARE(app.settings().ntrip.casterPath, std::string("u:@h.example:2101/M:S"));
   QCOMPARE(app.boxes.size(), 0);
 }
 

@@ -3,8 +3,8 @@
 // the source-table browser (a fixture script on PATH).
 #include "testkit/app_fixture.h"
 
-#include "mainwindow/mainwindow.h"
-#include "ntrip/tcpoptdlg.h"
+#include "mainwindow/main_window.h"
+#include "ntrip/ntrip_options_dialog.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -23,11 +23,11 @@ namespace {
 
 // Opens the dialog through a menu item and runs `whileOpen` inside its modal loop; a dialog still
 // open afterwards is cancelled.
-void openThrough(QAction *item, std::function<void()> const &whileOpen) {
-  QTimer::singleShot(0, TcpOptDialog, [&] {
+void openThrough(AppFixture &app, QAction *item, std::function<void()> const &whileOpen) {
+  QTimer::singleShot(0, &app.ntrip(), [&] {
     whileOpen();
-    if (TcpOptDialog->isVisible())
-      TcpOptDialog->BtnCancel->click();
+    if (app.ntrip().isVisible())
+      app.ntrip().cancelButton->click();
   });
   item->trigger();
 }
@@ -42,40 +42,40 @@ struct Layout {
   bool operator==(Layout const &) const = default;
 };
 
-Layout layoutNow() {
-  TTcpOptDialog *d = TcpOptDialog;
+Layout layoutNow(AppFixture &app) {
+  NtripOptionsDialog *d = &app.ntrip();
   Layout l;
   l.caption = d->windowTitle();
-  l.labelAddr = d->LabelAddr->text();
-  l.labelStr = d->LabelStr->text();
+  l.labelAddr = d->addressLabel->text();
+  l.labelStr = d->sentenceLabel->text();
   l.height = d->height();
-  l.str = d->Str->isVisible();
-  l.outMode = d->OutMode->isVisible();
-  l.fixrate = d->Fixrate->isVisible();
-  l.label2 = d->Label2->isVisible();
-  l.btnNtrip = d->BtnNtrip->isVisible();
-  l.labelStrShown = d->LabelStr->isVisible();
+  l.str = d->sentenceEdit->isVisible();
+  l.outMode = d->outputModeBox->isVisible();
+  l.fixrate = d->fixrateBox->isVisible();
+  l.label2 = d->fixrateLabel->isVisible();
+  l.btnNtrip = d->browseButton->isVisible();
+  l.labelStrShown = d->sentenceLabel->isVisible();
   l.editsEnabled = true;
-  for (QWidget *w : std::initializer_list<QWidget *>{d->Addr, d->Port, d->MntPnt, d->User, d->Passwd, d->LabelAddr,
-                                                     d->LabelMntPnt, d->LabelUser, d->LabelPasswd})
+  for (QWidget *w : std::initializer_list<QWidget *>{d->addressBox, d->portEdit, d->mountpointBox, d->userEdit, d->passwordEdit, d->addressLabel,
+                                                     d->mountpointLabel, d->userLabel, d->passwordLabel})
     l.editsEnabled = l.editsEnabled && w->isEnabled();
-  l.fields = {d->Addr->currentText(), d->Port->text(),   d->MntPnt->currentText(),
-              d->User->text(),        d->Passwd->text(), d->Str->text()};
-  for (int i = 0; i < d->Addr->count(); ++i)
-    l.addrList << d->Addr->itemText(i);
-  for (int i = 0; i < d->MntPnt->count(); ++i)
-    l.mntPntList << d->MntPnt->itemText(i);
+  l.fields = {d->addressBox->currentText(), d->portEdit->text(),   d->mountpointBox->currentText(),
+              d->userEdit->text(),        d->passwordEdit->text(), d->sentenceEdit->text()};
+  for (int i = 0; i < d->addressBox->count(); ++i)
+    l.addrList << d->addressBox->itemText(i);
+  for (int i = 0; i < d->mountpointBox->count(); ++i)
+    l.mntPntList << d->mountpointBox->itemText(i);
   return l;
 }
 
-void fill(QString const &addr, QString const &port, QString const &mnt, QString const &user, QString const &pw,
+void fill(AppFixture &app, QString const &addr, QString const &port, QString const &mnt, QString const &user, QString const &pw,
           QString const &str) {
-  TcpOptDialog->Addr->setEditText(addr);
-  TcpOptDialog->Port->setText(port);
-  TcpOptDialog->MntPnt->setEditText(mnt);
-  TcpOptDialog->User->setText(user);
-  TcpOptDialog->Passwd->setText(pw);
-  TcpOptDialog->Str->setText(str);
+  app.ntrip().addressBox->setEditText(addr);
+  app.ntrip().portEdit->setText(port);
+  app.ntrip().mountpointBox->setEditText(mnt);
+  app.ntrip().userEdit->setText(user);
+  app.ntrip().passwordEdit->setText(pw);
+  app.ntrip().sentenceEdit->setText(str);
 }
 
 QByteArray fileText(QString const &path) {
@@ -83,8 +83,8 @@ QByteArray fileText(QString const &path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-bool waitForBrowsers() {
-  return QTest::qWaitFor([] { return TcpOptDialog->findChildren<QProcess *>().isEmpty(); }, 10000 * testSlowdown());
+bool waitForBrowsers(AppFixture &app) {
+  return QTest::qWaitFor([&] { return app.ntrip().findChildren<QProcess *>().isEmpty(); }, 10000 * testSlowdown());
 }
 
 } // namespace
@@ -129,9 +129,9 @@ private slots:
 
 void TestNtripDialog::roverBaseRoverLayouts() {
   AppFixture app;
-  TcpOptDialog->CasterPath = "u:p@caster.example:2101/MNT:$GPGGA,1";
-  TcpOptDialog->HostHistory = {"h0", "", "h2"};
-  TcpOptDialog->MountpointHistory = {"", "m1"};
+  app.settings().ntrip.casterPath = "u:p@caster.example:2101/MNT:$GPGGA,1";
+  app.settings().ntrip.hostHistory = {"h0", "", "h2"};
+  app.settings().ntrip.mountpointHistory = {"", "m1"};
   QStringList fields = {"caster.example", "2101", "MNT", "u", "p", "$GPGGA,1"};
   Layout rover{"NTRIP Client Options",
                "NTRIP Caster Host",
@@ -157,16 +157,16 @@ void TestNtripDialog::roverBaseRoverLayouts() {
   base.label2 = false;
 
   for (auto [item, expected] :
-       {std::pair{Form2->Rover1, rover}, std::pair{Form2->Source1, base}, std::pair{Form2->Rover1, rover}}) {
+       {std::pair{app.main().roverAction, rover}, std::pair{app.main().baseAction, base}, std::pair{app.main().roverAction, rover}}) {
     Layout seen;
-    openThrough(item, [&] { seen = layoutNow(); });
+    openThrough(app, item, [&] { seen = layoutNow(app); });
     QCOMPARE(seen, expected);
-    QVERIFY(!TcpOptDialog->isVisible());
+    QVERIFY(!app.ntrip().isVisible());
   }
   // The heights come from where the reference position row lies.
-  QCOMPARE(TcpOptDialog->RefPosTypeP->y() - 4, 160);
-  QCOMPARE(TcpOptDialog->RefPos1->y() + TcpOptDialog->RefPos1->height() + 6, 218);
-  QCOMPARE(TcpOptDialog->width(), 318);
+  QCOMPARE(app.ntrip().positionTypeBox->y() - 4, 160);
+  QCOMPARE(app.ntrip().positionEdits[0]->y() + app.ntrip().positionEdits[0]->height() + 6, 218);
+  QCOMPARE(app.ntrip().width(), 318);
 }
 
 void TestNtripDialog::confirmWritesTheStartScript_data() {
@@ -199,26 +199,26 @@ void TestNtripDialog::confirmWritesTheStartScript() {
   QFETCH(QString, sentence);
   QFETCH(QByteArray, script);
   AppFixture app;
-  openThrough(rover ? Form2->Rover1 : Form2->Source1, [&] {
-    fill("caster.example", "2101", "MNT", "u", "p'w", sentence);
+  openThrough(app, rover ? app.main().roverAction : app.main().baseAction, [&] {
+    fill(app, "caster.example", "2101", "MNT", "u", "p'w", sentence);
     if (!rover) {
-      TcpOptDialog->OutMode->setCurrentIndex(3);     // "udp"
-      TcpOptDialog->RefPosTypeP->setCurrentIndex(0); // "X/Y/Z-ECEF (m)"
-      TcpOptDialog->RefPos1->setText("-2994428.5");
-      TcpOptDialog->RefPos2->setText("4951309.2");
-      TcpOptDialog->RefPos3->setText("2674496.7");
+      app.ntrip().outputModeBox->setCurrentIndex(3);     // "udp"
+      app.ntrip().positionTypeBox->setCurrentIndex(0); // "X/Y/Z-ECEF (m)"
+      app.ntrip().positionEdits[0]->setText("-2994428.5");
+      app.ntrip().positionEdits[1]->setText("4951309.2");
+      app.ntrip().positionEdits[2]->setText("2674496.7");
       // A value typed by hand, not in the list, still goes into the script.
-      TcpOptDialog->FailStart->setEditText("15");
+      app.ntrip().restartIntervalBox->setEditText("15");
     }
-    TcpOptDialog->BtnOk->click();
+    app.ntrip().okButton->click();
   });
-  QVERIFY(!TcpOptDialog->isVisible());
+  QVERIFY(!app.ntrip().isVisible());
   QString path = app.path(QStringLiteral("startntrip.sh"));
   QCOMPARE(fileText(path), script);
   struct stat info {};
   QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
   QCOMPARE(info.st_mode & 0777, 0600u);
-  QCOMPARE(QByteArray::fromStdString(TcpOptDialog->CasterPath), "u:p'w@caster.example:2101/MNT:" + sentence.toUtf8());
+  QCOMPARE(QByteArray::fromStdString(app.settings().ntrip.casterPath), "u:p'w@caster.example:2101/MNT:" + sentence.toUtf8());
   // Not connected: nothing goes to the device and nothing is said.
   QVERIFY(app.sync());
   QCOMPARE(app.toolCalls(), QStringList());
@@ -228,11 +228,11 @@ void TestNtripDialog::confirmWritesTheStartScript() {
 void TestNtripDialog::deploysOnlyWhenConnected() {
   AppFixture app;
   app.setScenario(QStringLiteral("connected"));
-  Form2->Connect1->trigger();
+  app.main().connectAction->trigger();
   QVERIFY(app.sync());
-  QVERIFY(!Form2->Connect1->isEnabled());
+  QVERIFY(!app.main().connectAction->isEnabled());
   app.clearToolCalls();
-  openThrough(Form2->Rover1, [] { TcpOptDialog->BtnOk->click(); });
+  openThrough(app, app.main().roverAction, [&] { app.ntrip().okButton->click(); });
   QVERIFY(app.sync());
   QCOMPARE(app.toolCalls(), (QStringList{"shell mount -o remount,rw /", "push startntrip.sh /vendor/app/",
                                          "shell chmod 755 /vendor/app/startntrip.sh", "reboot"}));
@@ -266,23 +266,23 @@ void TestNtripDialog::listTextThatIsNoNumber() {
   QFETCH(QString, named);
   AppFixture app;
   app.setScenario(QStringLiteral("connected"));
-  Form2->Connect1->trigger();
+  app.main().connectAction->trigger();
   QVERIFY(app.sync());
   app.clearToolCalls();
-  openThrough(rover ? Form2->Rover1 : Form2->Source1, [&] {
-    fill("new.example", "2101", "NEW", "u", "p", "S");
-    TcpOptDialog->Fixrate->setEditText(fixrate);
-    TcpOptDialog->FailStart->setEditText(failStart);
-    TcpOptDialog->BtnOk->click();
+  openThrough(app, rover ? app.main().roverAction : app.main().baseAction, [&] {
+    fill(app, "new.example", "2101", "NEW", "u", "p", "S");
+    app.ntrip().fixrateBox->setEditText(fixrate);
+    app.ntrip().restartIntervalBox->setEditText(failStart);
+    app.ntrip().okButton->click();
   });
-  QVERIFY(!TcpOptDialog->isVisible());
+  QVERIFY(!app.ntrip().isVisible());
   QCOMPARE(app.boxes.size(), 1);
   QCOMPARE(app.boxes[0].icon, messages::Icon::Error);
   QVERIFY2(app.boxes[0].text.contains(named), qPrintable(app.boxes[0].text));
   // The caster path and the histories already took the new values; no file, nothing sent.
-  QCOMPARE(TcpOptDialog->CasterPath, std::string("u:p@new.example:2101/NEW:S"));
-  QCOMPARE(TcpOptDialog->HostHistory[0], std::string("new.example"));
-  QCOMPARE(TcpOptDialog->MountpointHistory[0], std::string("NEW"));
+  QCOMPARE(app.settings().ntrip.casterPath, std::string("u:p@new.example:2101/NEW:S"));
+  QCOMPARE(app.settings().ntrip.hostHistory[0], std::string("new.example"));
+  QCOMPARE(app.settings().ntrip.mountpointHistory[0], std::string("NEW"));
   QVERIFY(!QFile::exists(app.path(QStringLiteral("startntrip.sh"))));
   QVERIFY(app.sync());
   QCOMPARE(app.toolCalls(), QStringList());
@@ -290,18 +290,18 @@ void TestNtripDialog::listTextThatIsNoNumber() {
 
 void TestNtripDialog::confirmedHistoriesAreOfferedNextTime() {
   AppFixture app;
-  TcpOptDialog->HostHistory = {"h0", "h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "h9"};
-  openThrough(Form2->Rover1, [] {
-    TcpOptDialog->Addr->setEditText("h4");
-    TcpOptDialog->MntPnt->setEditText("");
-    TcpOptDialog->BtnOk->click();
+  app.settings().ntrip.hostHistory = {"h0", "h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "h9"};
+  openThrough(app, app.main().roverAction, [&] {
+    app.ntrip().addressBox->setEditText("h4");
+    app.ntrip().mountpointBox->setEditText("");
+    app.ntrip().okButton->click();
   });
-  QCOMPARE(TcpOptDialog->HostHistory, (ntrip::History{"h4", "h0", "h1", "h2", "h3", "h5", "h6", "h7", "h8", "h9"}));
-  QCOMPARE(TcpOptDialog->MountpointHistory, ntrip::History{});
+  QCOMPARE(app.settings().ntrip.hostHistory, (ntrip::History{"h4", "h0", "h1", "h2", "h3", "h5", "h6", "h7", "h8", "h9"}));
+  QCOMPARE(app.settings().ntrip.mountpointHistory, ntrip::History{});
   // Confirming emptied the boxes; the next show fills them from the caster path and histories.
-  QCOMPARE(TcpOptDialog->Addr->currentText(), QString());
+  QCOMPARE(app.ntrip().addressBox->currentText(), QString());
   Layout seen;
-  openThrough(Form2->Source1, [&] { seen = layoutNow(); });
+  openThrough(app, app.main().baseAction, [&] { seen = layoutNow(app); });
   QCOMPARE(seen.addrList, (QStringList{"h4", "h0", "h1", "h2", "h3", "h5", "h6", "h7", "h8", "h9"}));
   QCOMPARE(seen.mntPntList, QStringList());
   QCOMPARE(seen.fields[0], QStringLiteral("h4"));
@@ -309,30 +309,30 @@ void TestNtripDialog::confirmedHistoriesAreOfferedNextTime() {
 
 void TestNtripDialog::cancelKeepsPathAndHistories() {
   AppFixture app;
-  std::string const path = TcpOptDialog->CasterPath;
-  ntrip::History const hosts = TcpOptDialog->HostHistory;
-  openThrough(Form2->Rover1, [] {
-    fill("typed.example", "1", "T", "t", "t", "t");
-    TcpOptDialog->FailStart->setCurrentIndex(4);
-    TcpOptDialog->RefPos1->setText("1.5");
-    TcpOptDialog->BtnCancel->click();
+  std::string const path = app.settings().ntrip.casterPath;
+  ntrip::History const hosts = app.settings().ntrip.hostHistory;
+  openThrough(app, app.main().roverAction, [&] {
+    fill(app, "typed.example", "1", "T", "t", "t", "t");
+    app.ntrip().restartIntervalBox->setCurrentIndex(4);
+    app.ntrip().positionEdits[0]->setText("1.5");
+    app.ntrip().cancelButton->click();
   });
-  QCOMPARE(TcpOptDialog->CasterPath, path);
-  QCOMPARE(TcpOptDialog->HostHistory, hosts);
+  QCOMPARE(app.settings().ntrip.casterPath, path);
+  QCOMPARE(app.settings().ntrip.hostHistory, hosts);
   QVERIFY(!QFile::exists(app.path(QStringLiteral("startntrip.sh"))));
   Layout seen;
-  openThrough(Form2->Rover1, [&] { seen = layoutNow(); });
+  openThrough(app, app.main().roverAction, [&] { seen = layoutNow(app); });
   QCOMPARE(seen.fields[0], QString::fromStdString(ntrip::SplitCasterPath(path).address));
   // Only the fields of the caster path are rebuilt on show; the other choices stay.
-  QCOMPARE(TcpOptDialog->FailStart->currentText(), QStringLiteral("90"));
-  QCOMPARE(TcpOptDialog->RefPos1->text(), QStringLiteral("1.5"));
+  QCOMPARE(app.ntrip().restartIntervalBox->currentText(), QStringLiteral("90"));
+  QCOMPARE(app.ntrip().positionEdits[0]->text(), QStringLiteral("1.5"));
 
   // Confirming every field empty stores five separators and nothing else.
-  openThrough(Form2->Rover1, [] {
-    fill("", "", "", "", "", "");
-    TcpOptDialog->BtnOk->click();
+  openThrough(app, app.main().roverAction, [&] {
+    fill(app, "", "", "", "", "", "");
+    app.ntrip().okButton->click();
   });
-  QCOMPARE(TcpOptDialog->CasterPath, std::string(":@:/:"));
+  QCOMPARE(app.settings().ntrip.casterPath, std::string(":@:/:"));
 }
 
 void TestNtripDialog::browserReply_data() {
@@ -366,26 +366,26 @@ void TestNtripDialog::browserReply() {
   QByteArray const path = qgetenv("PATH");
   qputenv("PATH", ROVANTA_NTRIP_FIXTURES ":" + path);
   AppFixture app;
-  TcpOptDialog->CasterPath = "olduser:oldpw@a.example:2101/OLD:oldgga";
-  std::string const before = TcpOptDialog->CasterPath;
+  app.settings().ntrip.casterPath = "olduser:oldpw@a.example:2101/OLD:oldgga";
+  std::string const before = app.settings().ntrip.casterPath;
   {
     QFile replyFile(app.path(QStringLiteral("browser-reply")));
     QVERIFY(replyFile.open(QIODevice::WriteOnly));
     replyFile.write(reply);
   }
   QStringList seen;
-  openThrough(Form2->Rover1, [&] {
-    TcpOptDialog->BtnNtrip->click();
-    QVERIFY(waitForBrowsers());
-    seen = layoutNow().fields;
-    TcpOptDialog->BtnCancel->click();
+  openThrough(app, app.main().roverAction, [&] {
+    app.ntrip().browseButton->click();
+    QVERIFY(waitForBrowsers(app));
+    seen = layoutNow(app).fields;
+    app.ntrip().cancelButton->click();
   });
   qputenv("PATH", path);
   QCOMPARE(seen, fields);
   QCOMPARE(fileText(app.path(QStringLiteral("browser-calls.log"))), QByteArray("a.example:2101\n"));
   // Cancelling after a reply keeps the caster path and the histories.
-  QCOMPARE(TcpOptDialog->CasterPath, before);
-  QCOMPARE(TcpOptDialog->HostHistory, ntrip::History{});
+  QCOMPARE(app.settings().ntrip.casterPath, before);
+  QCOMPARE(app.settings().ntrip.hostHistory, ntrip::History{});
   QCOMPARE(app.boxes.size(), 0);
 }
 
@@ -395,11 +395,12 @@ void TestNtripDialog::missingBrowserDoesNothingVisible() {
   AppFixture app;
   bool started = true;
   Layout before, after;
-  openThrough(Form2->Source1, [&] {
-    before = layoutNow();
-    started = TcpOptDialog->StartProgram("srctblbrows h:2101");
-    TcpOptDialog->BtnNtrip->click();
-    after = layoutNow();
+  openThrough(app, app.main().baseAction, [&] {
+    before = layoutNow(app);
+    app.ntrip().addressBox->setEditText(QStringLiteral("h"));
+    started = app.ntrip().startBrowser();
+    app.ntrip().browseButton->click();
+    after = layoutNow(app);
   });
   qputenv("PATH", path);
   QVERIFY(!started);

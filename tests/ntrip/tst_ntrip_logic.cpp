@@ -1,8 +1,8 @@
 // The NTRIP set-up's plain functions: caster path, history moves, start-script text, browser
 // command line and reply bound.
 #include "ntrip/browser_reply.h"
-#include "ntrip/caster_path.h"
-#include "ntrip/history.h"
+#include "core/caster_path.h"
+#include "core/history.h"
 #include "ntrip/start_script.h"
 
 #include <QProcess>

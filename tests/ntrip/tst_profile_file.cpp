@@ -1,6 +1,6 @@
 // The settings file's reader and writer: the rules of Windows' profile functions that technicians
 // rely on when they edit the file by hand, and a save that never leaves a half-written file.
-#include "ntrip/settings_text.h"
+#include "core/settings.h"
 #include "platform/profile_file.h"
 
 #include <QDir>
@@ -44,6 +44,8 @@ private slots:
   void writeString();
   void storedValuesReadBackAsWritten_data();
   void storedValuesReadBackAsWritten();
+  void lineBreaksNeverAddLines_data();
+  void lineBreaksNeverAddLines();
   void saveReplacesTheFileWhole();
   void saveCreatesOrFollows_data();
   void saveCreatesOrFollows();
@@ -225,14 +227,31 @@ void TestProfileFile::storedValuesReadBackAsWritten_data() {
 void TestProfileFile::storedValuesReadBackAsWritten() {
   QFETCH(QByteArray, value);
   ProfileFile file = ProfileFile::parse("");
-  std::string stored = ntrip::settings::storedValue(value.toStdString());
-  file.writeString("image", "boot", stored);
+  QCOMPARE(file.writeString("image", "boot", value.toStdString()), ProfileFile::Write::Inserted);
   ProfileFile reread = ProfileFile::parse(file.text());
   QCOMPARE(QByteArray::fromStdString(reread.readString("image", "boot", "<fallback>")), value);
+  QCOMPARE(reread.writeString("image", "boot", value.toStdString()), ProfileFile::Write::Unchanged);
   // Values that read back unchanged anyway are written plain.
   if (QByteArray::fromStdString(ProfileFile::parse("[s]\nk=" + value.toStdString() + "\n").readString("s", "k", "")) ==
       value)
-    QCOMPARE(QByteArray::fromStdString(stored), value);
+    QVERIFY(QByteArray::fromStdString(file.text()).contains("boot=" + value + "\n"));
+}
+
+void TestProfileFile::lineBreaksNeverAddLines_data() {
+  QTest::addColumn<QByteArray>("value");
+  QTest::addColumn<QByteArray>("stored");
+  QTest::newRow("GGA pasted with its CR LF") << QByteArray("$GPGGA,1*76\r\n") << QByteArray("$GPGGA,1*76");
+  QTest::newRow("a key pasted after a newline") << QByteArray("x\npath=evil") << QByteArray("xpath=evil");
+  QTest::newRow("lone CR") << QByteArray("a\rb") << QByteArray("ab");
+}
+
+void TestProfileFile::lineBreaksNeverAddLines() {
+  QFETCH(QByteArray, value);
+  QFETCH(QByteArray, stored);
+  ProfileFile file = ProfileFile::parse("[ntrip]\ngxgga=old\n");
+  QCOMPARE(file.writeString("ntrip", "gxgga", value.toStdString()), ProfileFile::Write::Updated);
+  QCOMPARE(QByteArray::fromStdString(file.text()), "[ntrip]\ngxgga=" + stored + "\n");
+  QCOMPARE(file.readString("ntrip", "path", "<none>"), std::string("<none>"));
 }
 
 void TestProfileFile::saveReplacesTheFileWhole() {

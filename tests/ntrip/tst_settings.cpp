@@ -3,16 +3,18 @@
 // (a Secret Service started by the test command).
 #include "testkit/app_fixture.h"
 
-#include "flash/flashdlg.h"
-#include "launcher/navappdlg.h"
-#include "mainwindow/mainwindow.h"
-#include "ntrip/tcpoptdlg.h"
+#include "flash/flash_dialog.h"
+#include "launcher/launcher_dialog.h"
+#include "mainwindow/main_window.h"
+#include "ntrip/ntrip_options_dialog.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -35,7 +37,7 @@ void writeFile(QString const &path, QByteArray const &text) {
 // Closes the main window, runs the application again on the same folder (a new run reads the
 // file), and returns what the file held in between.
 QByteArray restart(AppFixture &app) {
-  Form2->close();
+  app.main().close();
   QByteArray text = fileText(app.iniFile());
   app.stopWindows();
   app.startWindows();
@@ -62,29 +64,24 @@ private slots:
 
 void TestSettings::firstRunDefaultsAndFirstSave() {
   AppFixture app;
-  TTcpOptDialog *d = TcpOptDialog;
-  ntrip::CasterPathParts parts = ntrip::SplitCasterPath(d->CasterPath);
+  NtripSettings const &n = app.settings().ntrip;
+  ntrip::CasterPathParts parts = ntrip::SplitCasterPath(n.casterPath);
   QCOMPARE(parts.user, std::string());
   QCOMPARE(parts.password, std::string());
   QCOMPARE(parts.port, std::string("2101"));
   QCOMPARE(QString::fromStdString(parts.sentence), kDefaultGga);
-  QCOMPARE(d->Str->text(), kDefaultGga);
-  QCOMPARE(d->HostHistory, ntrip::History{});
-  QCOMPARE(d->MountpointHistory, ntrip::History{});
-  QCOMPARE(d->OutMode->currentText(), QStringLiteral("http"));
-  QCOMPARE(d->FailStart->currentText(), QStringLiteral("20"));
-  QCOMPARE(d->Fixrate->currentText(), QStringLiteral("1"));
-  QCOMPARE(d->RefPosTypeP->currentText(), QStringLiteral("Lat/Lon/Height (deg/m)"));
-  QCOMPARE((QStringList{d->RefPos1->text(), d->RefPos2->text(), d->RefPos3->text()}),
-           (QStringList{"25.06186550", "121.64574778", "136.969"}));
-  for (QLineEdit *edit : {NavAppDialog->LabeledEdit1, NavAppDialog->LabeledEdit2, NavAppDialog->LabeledEdit3,
-                          FlashDialog->Edit1, FlashDialog->Edit2, FlashDialog->Edit3})
-    QCOMPARE(edit->text(), QString());
+  QCOMPARE(QString::fromStdString(n.sentence), kDefaultGga);
+  QCOMPARE(n.hostHistory, ntrip::History{});
+  QCOMPARE(n.mountpointHistory, ntrip::History{});
+  QCOMPARE((QList<long>{n.outMode, n.failStart, n.fixrate, n.positionType}), (QList<long>{0, 1, 0, 1}));
+  QCOMPARE(n.position, (std::array<std::string, 3>{"25.06186550", "121.64574778", "136.969"}));
+  QCOMPARE(app.settings().applications, (std::array<std::string, 3>{}));
+  QCOMPARE(app.settings().images, (std::array<std::string, 3>{}));
 
-  QSignalSpy closed(Form2, &TForm2::closed);
-  Form2->close();
+  QSignalSpy closed(&app.main(), &MainWindow::closed);
+  app.main().close();
   QCOMPARE(closed.size(), 1);
-  QByteArray expected = "[ntrip]\npath=" + QByteArray::fromStdString(d->CasterPath) + "\n";
+  QByteArray expected = "[ntrip]\npath=" + QByteArray::fromStdString(app.settings().ntrip.casterPath) + "\n";
   for (char const *history : {"hosthist", "mntphist"})
     for (int i = 0; i < 10; ++i)
       expected += history + QByteArray::number(i) + "=\n";
@@ -97,41 +94,40 @@ void TestSettings::firstRunDefaultsAndFirstSave() {
 
 void TestSettings::valuesComeBackNextRun() {
   AppFixture app;
-  TTcpOptDialog *d = TcpOptDialog;
-  d->CasterPath = "user:@caster.example:2102/MNT:$GPGGA,2";
-  d->HostHistory = {"h0", "", "h2", "", "", "", "", "", "", "h9"};
-  d->MountpointHistory = {"", "m1"};
-  d->Str->setText("$GPGGA,stored");
-  d->OutMode->setCurrentIndex(2);
-  d->FailStart->setCurrentIndex(8);
-  d->Fixrate->setCurrentIndex(1);
-  d->RefPosTypeP->setCurrentIndex(0);
-  d->RefPos1->setText("-1.5");
-  d->RefPos2->setText(" 2.5");
-  d->RefPos3->setText("'3'");
-  NavAppDialog->LabeledEdit1->setText("\"/opt/My Tools/viewer\" --fast");
-  NavAppDialog->LabeledEdit3->setText("\"/opt/app\"");
-  FlashDialog->Edit1->setText("/home/j\u00f6rg/boot.img");
-  FlashDialog->Edit2->setText("system.img");
-  FlashDialog->Edit3->setText("user.ubi");
-  restart(app);
-  d = TcpOptDialog;
-  QCOMPARE(d->CasterPath, std::string("user:@caster.example:2102/MNT:$GPGGA,2"));
-  QCOMPARE(d->HostHistory, (ntrip::History{"h0", "", "h2", "", "", "", "", "", "", "h9"}));
-  QCOMPARE(d->MountpointHistory, (ntrip::History{"", "m1"}));
-  QCOMPARE(d->Str->text(), QStringLiteral("$GPGGA,stored"));
-  QCOMPARE(d->OutMode->currentText(), QStringLiteral("ntrip1"));
-  QCOMPARE(d->FailStart->currentText(), QStringLiteral("300"));
-  QCOMPARE(d->Fixrate->currentText(), QStringLiteral("5"));
-  QCOMPARE(d->RefPosTypeP->currentIndex(), 0);
+  Settings &s = app.settings();
+  s.ntrip.casterPath = "user:@caster.example:2102/MNT:$GPGGA,2";
+  s.ntrip.hostHistory = {"h0", "", "h2", "", "", "", "", "", "", "h9"};
+  s.ntrip.mountpointHistory = {"", "m1"};
+  s.ntrip.sentence = "$GPGGA,stored";
+  s.ntrip.outMode = 2;
+  s.ntrip.failStart = 8;
+  s.ntrip.fixrate = -1;
+  s.ntrip.positionType = 0;
   // Blanks at the ends and quotes around a value come back as they were typed.
-  QCOMPARE((QStringList{d->RefPos1->text(), d->RefPos2->text(), d->RefPos3->text()}),
-           (QStringList{"-1.5", " 2.5", "'3'"}));
-  QCOMPARE(NavAppDialog->LabeledEdit1->text(), QStringLiteral("\"/opt/My Tools/viewer\" --fast"));
-  QCOMPARE(NavAppDialog->LabeledEdit2->text(), QString());
-  QCOMPARE(NavAppDialog->LabeledEdit3->text(), QStringLiteral("\"/opt/app\""));
-  QCOMPARE((QStringList{FlashDialog->Edit1->text(), FlashDialog->Edit2->text(), FlashDialog->Edit3->text()}),
-           (QStringList{"/home/j\u00f6rg/boot.img", "system.img", "user.ubi"}));
+  s.ntrip.position = {"-1.5", " 2.5", "'3'"};
+  s.applications = {"\"/opt/My Tools/viewer\" --fast", "", "\"/opt/app\""};
+  s.images = {"/home/j\xc3\xb6rg/boot.img", "system.img", "user.ubi"};
+  Settings const before = s;
+  restart(app);
+  Settings const &after = app.settings();
+  QCOMPARE(after.ntrip.casterPath, before.ntrip.casterPath);
+  QCOMPARE(after.ntrip.hostHistory, before.ntrip.hostHistory);
+  QCOMPARE(after.ntrip.mountpointHistory, before.ntrip.mountpointHistory);
+  QCOMPARE(after.ntrip.sentence, before.ntrip.sentence);
+  QCOMPARE((QList<long>{after.ntrip.outMode, after.ntrip.failStart, after.ntrip.fixrate, after.ntrip.positionType}),
+           (QList<long>{2, 8, -1, 0}));
+  QCOMPARE(after.ntrip.position, before.ntrip.position);
+  QCOMPARE(after.applications, before.applications);
+  QCOMPARE(after.images, before.images);
+
+  // The dialogs show them when they open.
+  QTimer::singleShot(0, &app.ntrip(), [&] {
+    QCOMPARE(app.ntrip().outputModeBox->currentText(), QStringLiteral("ntrip1"));
+    QCOMPARE(app.ntrip().restartIntervalBox->currentText(), QStringLiteral("300"));
+    QCOMPARE(app.ntrip().positionEdits[1]->text(), QStringLiteral(" 2.5"));
+    app.ntrip().reject();
+  });
+  app.main().baseAction->trigger();
 }
 
 void TestSettings::listIndexes_data() {
@@ -159,10 +155,16 @@ void TestSettings::listIndexes() {
   AppFixture app({QStringLiteral("/bin/sh"), false});
   writeFile(app.iniFile(), "[ntrip]\nfailstart=" + stored + "\n");
   app.startWindows();
-  QCOMPARE(TcpOptDialog->FailStart->currentText(), shown);
-  if (!typed.isEmpty())
-    TcpOptDialog->FailStart->lineEdit()->setText(typed);
-  Form2->close();
+  QString seen;
+  QTimer::singleShot(0, &app.ntrip(), [&] {
+    seen = app.ntrip().restartIntervalBox->currentText();
+    if (!typed.isEmpty())
+      app.ntrip().restartIntervalBox->lineEdit()->setText(typed);
+    app.ntrip().okButton->click();
+  });
+  app.main().baseAction->trigger();
+  QCOMPARE(seen, shown);
+  app.main().close();
   QVERIFY2(fileText(app.iniFile()).contains("\nfailstart=" + storedAgain + "\n"), fileText(app.iniFile()));
 }
 
@@ -183,12 +185,12 @@ void TestSettings::handEditedFile() {
                                 "Boot=\"/srv/images/boot.img\r\n";
   writeFile(app.iniFile(), handEdited);
   app.startWindows();
-  QCOMPARE(TcpOptDialog->CasterPath, std::string("u:@h.example:2101/M:S"));
-  QCOMPARE(TcpOptDialog->HostHistory[0], std::string("h.example"));
-  QCOMPARE(TcpOptDialog->RefPos1->text(), QStringLiteral("1.25"));
-  QCOMPARE(TcpOptDialog->OutMode->currentText(), QStringLiteral("udp"));
-  QCOMPARE(FlashDialog->Edit1->text(), QStringLiteral("\"/srv/images/boot.img"));
-  Form2->close();
+  QCOMPARE(app.settings().ntrip.casterPath, std::string("u:@h.example:2101/M:S"));
+  QCOMPARE(app.settings().ntrip.hostHistory[0], std::string("h.example"));
+  QCOMPARE(app.settings().ntrip.position[0], std::string("1.25"));
+  QCOMPARE(app.settings().ntrip.outMode, 3);
+  QCOMPARE(app.settings().images[0], std::string("\"/srv/images/boot.img"));
+  app.main().close();
   // Known keys are updated where they stand, in the file's spelling; the rest stays as it was.
   QByteArray saved = fileText(app.iniFile());
   QList<QByteArray> lines = saved.split('\n');
@@ -205,7 +207,7 @@ void TestSettings::handEditedFile() {
 void TestSettings::unchangedCloseRewritesTheSameFile() {
   AppFixture app;
   QByteArray first = restart(app);
-  Form2->close();
+  app.main().close();
   QCOMPARE(fileText(app.iniFile()), first);
 }
 
@@ -214,7 +216,7 @@ void TestSettings::consoleExitLeavesTheFileAlone() {
   QByteArray const before = "[ntrip]\nposx=7\n";
   writeFile(app.iniFile(), before);
   app.startWindows();
-  TcpOptDialog->RefPos1->setText("8");
+  app.settings().ntrip.position[0] = "8";
   app.type(QStringLiteral("exit"));
   QCOMPARE(fileText(app.iniFile()), before);
 }
@@ -235,9 +237,9 @@ void TestSettings::failedSaveAsksBeforeClosing() {
   app.startWindows();
   // A folder where the new file is put together first blocks the save.
   QVERIFY(QDir(QFileInfo(app.iniFile()).path()).mkdir(QFileInfo(app.iniFile()).fileName() + ".new"));
-  QSignalSpy closed(Form2, &TForm2::closed);
+  QSignalSpy closed(&app.main(), &MainWindow::closed);
   app.answers = {answer};
-  Form2->close();
+  app.main().close();
   QCOMPARE(app.boxes.size(), 1);
   QCOMPARE(app.boxes[0].icon, messages::Icon::Error);
   QCOMPARE(app.boxes[0].buttons, messages::Buttons::YesNo);
@@ -248,7 +250,7 @@ void TestSettings::failedSaveAsksBeforeClosing() {
   if (!closes) {
     // Once the way is clear, closing again saves.
     QVERIFY(QDir(QFileInfo(app.iniFile()).path()).rmdir(QFileInfo(app.iniFile()).fileName() + ".new"));
-    Form2->close();
+    app.main().close();
     QCOMPARE(closed.size(), 1);
     QVERIFY(fileText(app.iniFile()).contains("gxgga="));
   }
@@ -259,17 +261,17 @@ void TestSettings::passwordLivesInTheKeychain() {
   // A password typed into the file by hand is used, then moved into the keychain by the next save.
   writeFile(app.iniFile(), "[ntrip]\npath=u:s3cr:et@h.example:2101/M:S\n");
   app.startWindows();
-  QCOMPARE(TcpOptDialog->CasterPath, std::string("u:s3cr:et@h.example:2101/M:S"));
+  QCOMPARE(app.settings().ntrip.casterPath, std::string("u:s3cr:et@h.example:2101/M:S"));
   QByteArray saved = restart(app);
   QVERIFY2(saved.contains("\npath=u:@h.example:2101/M:S\n"), saved.constData());
   QVERIFY(!saved.contains("s3cr"));
-  QCOMPARE(TcpOptDialog->CasterPath, std::string("u:s3cr:et@h.example:2101/M:S"));
+  QCOMPARE(app.settings().ntrip.casterPath, std::string("u:s3cr:et@h.example:2101/M:S"));
   QCOMPARE(app.boxes.size(), 0);
 
   // The keychain's password fills the path; a path emptied of it empties the entry.
-  TcpOptDialog->CasterPath = "u:@h.example:2101/M:S";
+  app.settings().ntrip.casterPath = "u:@h.example:2101/M:S";
   restart(app);
-  QCOMPARE(TcpOptDialog->CasterPath, std::string("u:@h.example:2101/M:S"));
+  QCOMPARE(app.settings().ntrip.casterPath, std::string("u:@h.example:2101/M:S"));
   QCOMPARE(app.boxes.size(), 0);
 }
 

@@ -68,9 +68,8 @@ TEST_CASE("the interpreter starts hidden, on the pipes, and inherits nothing els
   test::ScopedEnvironment comspec(L"COMSPEC", L"\"" + test::probePath() + L"\" report");
   test::Console console;
   REQUIRE(createConsolePipes(console.pipes).empty());
-  REQUIRE(startInterpreter(console.pipes, console.info));
+  REQUIRE(startInterpreter(console.pipes, console.info).outcome == InterpreterStart::Outcome::Started);
   CHECK(console.info.processId != 0);
-  CHECK(console.info.threadId != 0);
   closeInterpreterEnds(console.pipes);
 
   // STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW, SW_HIDE, the three pipes as standard handles,
@@ -160,7 +159,7 @@ TEST_CASE("COMSPEC's interpreter runs a command line, and after EXIT a write fai
   REQUIRE_MESSAGE(::GetEnvironmentVariableW(L"COMSPEC", comspec, MAX_PATH) > 0, "COMSPEC must name cmd.exe");
   test::Console console;
   REQUIRE(createConsolePipes(console.pipes).empty());
-  REQUIRE(startInterpreter(console.pipes, console.info));
+  REQUIRE(startInterpreter(console.pipes, console.info).outcome == InterpreterStart::Outcome::Started);
   closeInterpreterEnds(console.pipes);
   std::atomic<bool> stop = false;
 
@@ -185,7 +184,7 @@ TEST_CASE("no interpreter is started without COMSPEC or with a missing program")
     test::ScopedEnvironment comspec(L"COMSPEC", value);
     test::Console console;
     REQUIRE(createConsolePipes(console.pipes).empty());
-    CHECK_FALSE(startInterpreter(console.pipes, console.info));
+    CHECK(startInterpreter(console.pipes, console.info).outcome != InterpreterStart::Outcome::Started);
     CHECK(console.info.process == kNoHandle);
     CHECK(console.info.processId == 0);
   }

@@ -1,8 +1,10 @@
 #include "app_fixture.h"
 
-#include "main/startup.h"
+#include "core/ansi_text.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "mainwindow/console_pane.h"
-#include "mainwindow/mainwindow.h"
+#include "mainwindow/main_window.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -58,26 +60,23 @@ AppFixture::~AppFixture() {
     qputenv("COMSPEC", previousComspec_);
 }
 
-void AppFixture::startWindows() {
-  createApplicationWindows(iniFile());
-  running_ = true;
-}
+void AppFixture::startWindows() { application_ = std::make_unique<Application>(iniFile()); }
 
-void AppFixture::stopWindows() {
-  if (running_)
-    destroyApplicationWindows();
-  running_ = false;
-}
+void AppFixture::stopWindows() { application_.reset(); }
 
 QString AppFixture::path(QString const &name) const { return dir_.filePath(name); }
 
 void AppFixture::type(QString const &line) {
-  Form2->CommandRun->setEditText(line);
+  main().commandBox->setEditText(line);
   // Keys go to the combo box, which hands them to its line edit, as with a real keyboard.
-  QTest::keyClick(Form2->CommandRun, Qt::Key_Return);
+  QTest::keyClick(main().commandBox, Qt::Key_Return);
 }
 
-QString AppFixture::pane() const { return Form2->CommandText->wholeText(); }
+void AppFixture::send(QByteArray const &line) {
+  console().submit(fromAnsi(std::string_view(line.data(), std::size_t(line.size()))));
+}
+
+QString AppFixture::pane() const { return main().pane->wholeText(); }
 
 bool AppFixture::waitForPane(QString const &text, int ms) const {
   // Only the text shown since the last look (and a little before, for a match across the two)
@@ -85,7 +84,7 @@ bool AppFixture::waitForPane(QString const &text, int ms) const {
   qsizetype from = 0;
   return QTest::qWaitFor(
       [&] {
-        ConsolePane const *pane = Form2->CommandText;
+        ConsolePane const *pane = main().pane;
         qsizetype shown = pane->shownLength();
         if (shown < from)
           from = 0; // cleared
@@ -98,7 +97,7 @@ bool AppFixture::waitForPane(QString const &text, int ms) const {
 
 bool AppFixture::sync(int ms) {
   QString marker = QStringLiteral("sync-%1-done").arg(++syncCount_);
-  Form2->SendCommand(QByteArray("echo sync-") + QByteArray::number(syncCount_) + "-done");
+  send(QByteArray("echo sync-") + QByteArray::number(syncCount_) + "-done");
   return waitForPane(marker + QLatin1Char('\n'), ms);
 }
 

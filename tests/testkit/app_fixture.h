@@ -3,8 +3,10 @@
 // message boxes and file choosers answered by the test instead of a person.
 #pragma once
 
-#include "mainwindow/file_dialogs.h"
-#include "mainwindow/messages.h"
+#include "core/settings.h"
+#include "main/application.h"
+#include "ui/file_dialogs.h"
+#include "ui/messages.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <memory>
 
 // How many times slower than a plain build the tests run here: the sanitizer builds set
 // ROVANTA_TEST_SLOWDOWN, and waits grow and the largest streams shrink by that factor.
@@ -31,11 +34,23 @@ public:
   void startWindows();
   void stopWindows();
 
+  // The running application's parts; valid between startWindows() and stopWindows().
+  Application &application() const { return *application_; }
+  MainWindow &main() const { return application_->mainWindow(); }
+  NtripOptionsDialog &ntrip() const { return application_->ntripDialog(); }
+  FlashDialog &flash() const { return application_->flashDialog(); }
+  LauncherDialog &launcher() const { return application_->launcher(); }
+  Console &console() const { return application_->console(); }
+  DeviceLink &device() const { return application_->device(); }
+  Settings &settings() const { return application_->settings().values(); }
+
   QString path(QString const &name) const; // a file in the working folder
   QString iniFile() const { return path(QStringLiteral("rovanta.ini")); }
 
   // Types a line into the command box and presses Enter.
   void type(QString const &line);
+  // Hands a line to the console as the program's own windows do (8-bit text, system code page).
+  void send(QByteArray const &line);
   // The pane's whole text, as it would be saved.
   QString pane() const;
   // Waits until the pane holds `text`; false after `ms`.
@@ -59,9 +74,9 @@ public:
 
 private:
   QTemporaryDir dir_;
+  std::unique_ptr<Application> application_;
   QString previousDir_;
   QByteArray previousComspec_;
   Options options_;
-  bool running_ = false;
   int syncCount_ = 0;
 };

@@ -1,7 +1,5 @@
 #include "caster_password.h"
 
-#include "mainwindow/messages.h"
-
 #include <QEventLoop>
 #include <QTimer>
 
@@ -54,26 +52,17 @@ QString CasterPasswordStore::load() {
   return password;
 }
 
-void CasterPasswordStore::store(QString const &password, QWidget *parent) {
+QString CasterPasswordStore::store(QString const &password) {
   if (password.isEmpty()) {
     if (held_ && run(new QKeychain::DeletePasswordJob(kService)).error == QKeychain::NoError)
       held_ = false;
-    return;
+    return {};
   }
   auto *job = new QKeychain::WritePasswordJob(kService);
   job->setTextData(password);
   Outcome outcome = run(job);
-  if (outcome.error == QKeychain::NoError) {
-    held_ = true;
-    return;
-  }
-  if (told_)
-    return;
-  told_ = true;
-  messages::show({parent, messages::Icon::Information, QStringLiteral("Caster password"),
-                  QStringLiteral("The caster password cannot be kept: no keychain of the system answered (%1).\n\n"
-                                 "It will not be remembered, and it is not written to the settings file. "
-                                 "Enter it again the next time you set up a rover or base.")
-                      .arg(outcome.errorText),
-                  messages::Buttons::Ok});
+  if (outcome.error != QKeychain::NoError)
+    return outcome.errorText.isEmpty() ? QStringLiteral("no reason given") : outcome.errorText;
+  held_ = true;
+  return {};
 }

@@ -13,3 +13,7 @@ enum class CommandWord {
 // Upper-cases `line` for the user's locale and compares it whole with the special words: no
 // trimming, so a blank before or after makes the line ordinary.
 CommandWord classifyCommand(QString const &line);
+
+// True when `line` can travel as one command line: no line break and no zero byte, either of which
+// would end it early or start another.
+bool isSingleLine(QString const &line);

@@ -1,4 +1,4 @@
-#include "command_entry.h"
+#include "command_words.h"
 
 #include "platform/tool_names.h"
 
@@ -14,4 +14,8 @@ CommandWord classifyCommand(QString const &line) {
     if (upper == QLatin1String(word.data(), qsizetype(word.size())))
       return CommandWord::Shell;
   return CommandWord::Ordinary;
+}
+
+bool isSingleLine(QString const &line) {
+  return !line.contains(QLatin1Char('\n')) && !line.contains(QLatin1Char('\r')) && !line.contains(QChar(0));
 }

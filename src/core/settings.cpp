@@ -1,0 +1,100 @@
+#include "settings.h"
+
+#include "ansi_text.h"
+#include "caster_path.h"
+
+#include "platform/profile_file.h"
+
+#include <utility>
+
+namespace {
+
+constexpr char const *kDefaultPosition[] = {"25.06186550", "121.64574778", "136.969"};
+
+// Calls `visit(section, key, member, first-run value)` for every key of the file, in the order a
+// first save writes them. The one list of key names, for reading and writing alike.
+template <typename SettingsT, typename Visit> void forEachKey(SettingsT &s, Visit &&visit) {
+  NtripSettings defaults;
+  auto &n = s.ntrip;
+  visit("ntrip", "path", n.casterPath, ntrip::defaultCasterPath());
+  for (int i = 0; i < ntrip::kHistorySize; ++i)
+    visit("ntrip", "hosthist" + std::to_string(i), n.hostHistory[std::size_t(i)], std::string());
+  for (int i = 0; i < ntrip::kHistorySize; ++i)
+    visit("ntrip", "mntphist" + std::to_string(i), n.mountpointHistory[std::size_t(i)], std::string());
+  visit("ntrip", "gxgga", n.sentence, std::string(ntrip::kDefaultSentence));
+  visit("ntrip", "outmode", n.outMode, defaults.outMode);
+  visit("ntrip", "failstart", n.failStart, defaults.failStart);
+  visit("ntrip", "fixrate", n.fixrate, defaults.fixrate);
+  visit("ntrip", "postype", n.positionType, defaults.positionType);
+  char const *positionKeys[] = {"posx", "posy", "posz"};
+  for (std::size_t i = 0; i < 3; ++i)
+    visit("ntrip", positionKeys[i], n.position[i], std::string(kDefaultPosition[i]));
+  for (std::size_t i = 0; i < 3; ++i)
+    visit("application", "app" + std::to_string(i + 1), s.applications[i], std::string());
+  char const *imageKeys[] = {"boot", "system", "user"};
+  for (std::size_t i = 0; i < 3; ++i)
+    visit("image", imageKeys[i], s.images[i], std::string());
+}
+
+struct Reader {
+  platform::ProfileFile const &file;
+  void operator()(char const *section, std::string const &key, std::string &value, std::string const &fallback) {
+    value = file.readString(section, key, fallback);
+  }
+  void operator()(char const *section, std::string const &key, long &value, long fallback) {
+    value = file.readInteger(section, key, fallback);
+  }
+};
+
+struct Writer {
+  platform::ProfileFile &file;
+  void operator()(char const *section, std::string const &key, std::string const &value, std::string const &) {
+    file.writeString(section, key, value);
+  }
+  void operator()(char const *section, std::string const &key, long value, long) {
+    file.writeInteger(section, key, value);
+  }
+};
+
+} // namespace
+
+Settings readSettingsFile(std::string const &path) {
+  platform::ProfileFile file = platform::ProfileFile::load(path);
+  Settings settings;
+  forEachKey(settings, Reader{file});
+  return settings;
+}
+
+int writeSettingsFile(Settings const &settings, std::string const &path) {
+  Settings stored = settings;
+  ntrip::CasterPathParts parts = ntrip::SplitCasterPath(stored.ntrip.casterPath);
+  parts.password.clear();
+  stored.ntrip.casterPath = ntrip::ComposeCasterPath(parts);
+  platform::ProfileFile file = platform::ProfileFile::load(path);
+  forEachKey(std::as_const(stored), Writer{file});
+  return file.save(path);
+}
+
+void SettingsStore::load() {
+  values_ = readSettingsFile(toAnsi(path_));
+  ntrip::CasterPathParts parts = ntrip::SplitCasterPath(values_.ntrip.casterPath);
+  if (!parts.password.empty())
+    return;
+  QString stored = passwords_.load();
+  if (stored.isEmpty())
+    return;
+  parts.password = toAnsi(stored);
+  values_.ntrip.casterPath = ntrip::ComposeCasterPath(parts);
+}
+
+SettingsStore::SaveOutcome SettingsStore::save() {
+  SaveOutcome outcome;
+  ntrip::CasterPathParts parts = ntrip::SplitCasterPath(values_.ntrip.casterPath);
+  QString problem = passwords_.store(fromAnsi(parts.password));
+  if (!problem.isEmpty() && !keychainProblemTold_) {
+    keychainProblemTold_ = true;
+    outcome.keychainProblem = problem;
+  }
+  outcome.fileError = writeSettingsFile(values_, toAnsi(path_));
+  return outcome;
+}

@@ -1,0 +1,65 @@
+// Everything the settings file holds, in one place: read once when the program starts, changed by
+// the dialogs when they are confirmed, written once when the main window closes. The caster
+// password travels in the caster path in memory only; the file never holds it.
+#pragma once
+
+#include "core/caster_password.h"
+#include "core/history.h"
+
+#include <QString>
+
+#include <array>
+#include <string>
+
+struct NtripSettings {
+  std::string casterPath; // "user:password@address:port/mountpoint:gga"
+  ntrip::History hostHistory;
+  ntrip::History mountpointHistory;
+  std::string sentence; // the GGA sentence field
+  // The selected items of the dialog's lists: -1 when none is selected.
+  long outMode = 0;
+  long failStart = 1;
+  long fixrate = 0;
+  long positionType = 1;
+  std::array<std::string, 3> position; // the base's reference position
+};
+
+struct Settings {
+  NtripSettings ntrip;
+  std::array<std::string, 3> images;       // boot, system and user partition images
+  std::array<std::string, 3> applications; // the launcher's command lines
+};
+
+// Texts are 8-bit in the system code page, as in the file. A missing file or key gives the
+// value a first run starts with.
+Settings readSettingsFile(std::string const &path);
+// Updates each key where it stands and keeps every other line; the password part of the caster
+// path is left out. Returns 0 or the system error code; a failure leaves the old file whole.
+int writeSettingsFile(Settings const &settings, std::string const &path);
+
+// The settings of this run, with the caster password kept in the system's keychain.
+class SettingsStore {
+public:
+  explicit SettingsStore(QString path) : path_(std::move(path)) {}
+
+  QString const &path() const { return path_; }
+  Settings &values() { return values_; }
+  Settings const &values() const { return values_; }
+
+  // Reads the file; a password typed into the file by hand is used as it stands, otherwise the
+  // keychain's password is put into the caster path.
+  void load();
+
+  struct SaveOutcome {
+    int fileError = 0;       // 0, or the system error code of the failed file write
+    QString keychainProblem; // set the first time in a run that no keychain took the password
+  };
+  // Moves the password to the keychain and writes the file.
+  SaveOutcome save();
+
+private:
+  QString path_;
+  Settings values_;
+  CasterPasswordStore passwords_;
+  bool keychainProblemTold_ = false;
+};

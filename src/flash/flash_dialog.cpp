@@ -1,0 +1,183 @@
+#include "flash_dialog.h"
+
+#include "core/ansi_text.h"
+#include "core/command_words.h"
+#include "core/device_link.h"
+#include "core/settings.h"
+#include "ui/form_font.h"
+#include "ui/messages.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+
+namespace {
+
+constexpr char const *kImageFilters[] = {"bootloader image (img)|*.img", "system partition image (ubi)|*.ubi",
+                                         "user partition image (ubi)|*.ubi"};
+
+} // namespace
+
+FlashDialog::FlashDialog(SettingsStore &settings, DeviceLink &device, QWidget *parent)
+    : QDialog(parent), settings_(settings), device_(device), sequence_(device, *this) {
+  buildForm();
+  connect(&sequence_, &FlashSequence::finished, this, [this] { setBusy(false); });
+}
+
+void FlashDialog::buildForm() {
+  setWindowTitle(QStringLiteral("Flash Dialog"));
+  setFont(formFont());
+  setFixedSize(501, 180);
+  auto button = [this](char const *caption, QRect const &place) {
+    auto *made = new QPushButton(QString::fromLatin1(caption), this);
+    made->setGeometry(place);
+    return made;
+  };
+  okButton = button("OK", {418, 132, 75, 25});
+  cancelButton = button("Cancel", {229, 132, 75, 25});
+  cancelButton->setVisible(false);
+  downloadButton = button("Download", {8, 136, 75, 25});
+  downloadButton->setDefault(true);
+  char const *captions[] = {"Boot Partition", "System Partition", "User Partition"};
+  int const captionWidths[] = {89, 99, 99};
+  for (std::size_t i = 0; i < 3; ++i) {
+    int top = 24 + int(i) * 27;
+    partitionBoxes[i] = new QCheckBox(QString::fromLatin1(captions[i]), this);
+    partitionBoxes[i]->setGeometry(8, top + 2, captionWidths[i], 17);
+    imageEdits[i] = new QLineEdit(this);
+    imageEdits[i]->setGeometry(113, top, 352, 21);
+    imageEdits[i]->setAccessibleName(QString::fromLatin1(captions[i]) + QStringLiteral(" image"));
+    browseButtons[i] = button("...", {471, top - 2, 19, 25});
+    browseButtons[i]->setAccessibleName(QStringLiteral("Choose the ") + QString::fromLatin1(captions[i]) +
+                                        QStringLiteral(" image"));
+    // A caption wider in the substituted font than in Tahoma pushes its edit to the right.
+    QCheckBox *box = partitionBoxes[i];
+    box->resize(std::max(box->width(), box->sizeHint().width()), box->height());
+    if (int overlap = box->geometry().right() + 4 - imageEdits[i]->x(); overlap > 0)
+      imageEdits[i]->setGeometry(imageEdits[i]->geometry().adjusted(overlap, 0, 0, 0));
+    // toggled, not clicked: a tick set by code enables its row too.
+    connect(box, &QCheckBox::toggled, this, [this, i] { applyPartitionBox(i); });
+    connect(browseButtons[i], &QPushButton::clicked, this, [this, i] { browse(i); });
+  }
+  // The third row runs browse button, edit, check box, as it always has.
+  QWidget *order[] = {okButton,         cancelButton,     downloadButton,   partitionBoxes[0], imageEdits[0],
+                      browseButtons[0], partitionBoxes[1], imageEdits[1],   browseButtons[1],  browseButtons[2],
+                      imageEdits[2],    partitionBoxes[2]};
+  for (std::size_t i = 1; i < std::size(order); ++i)
+    setTabOrder(order[i - 1], order[i]);
+  progressLabel = new QLabel(QStringLiteral("Label1"), this);
+  progressLabel->move(120, 113);
+  progressLabel->adjustSize();
+
+  imageChooser.parent = this;
+  imageChooser.kind = filedialogs::Request::Kind::Open;
+  imageChooser.directory = QStringLiteral("./image");
+  imageChooser.filter = QStringLiteral("bin;ubi|*.img;*.ubi|all|*.*");
+
+  connect(okButton, &QPushButton::clicked, this, &FlashDialog::onOk);
+  connect(cancelButton, &QPushButton::clicked, this, &FlashDialog::onCancel);
+  connect(downloadButton, &QPushButton::clicked, this, &FlashDialog::onDownload);
+}
+
+void FlashDialog::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  if (event->spontaneous())
+    return;
+  for (std::size_t i = 0; i < 3; ++i)
+    imageEdits[i]->setText(fromAnsi(settings_.values().images[i]));
+  device_.sendAdb("reboot bootloader");
+  for (std::size_t i = 0; i < 3; ++i)
+    applyPartitionBox(i);
+  progressLabel->clear();
+}
+
+void FlashDialog::applyPartitionBox(std::size_t row) {
+  bool ticked = partitionBoxes[row]->isChecked();
+  imageEdits[row]->setEnabled(ticked);
+  browseButtons[row]->setEnabled(ticked);
+  imageChooser.filter = QString::fromLatin1(kImageFilters[row]);
+}
+
+void FlashDialog::browse(std::size_t row) {
+  imageChooser.filter = QString::fromLatin1(kImageFilters[row]);
+  QString chosen = filedialogs::ask(imageChooser);
+  if (!chosen.isEmpty())
+    imageEdits[row]->setText(chosen);
+}
+
+void FlashDialog::storeImagePaths() {
+  for (std::size_t i = 0; i < 3; ++i)
+    settings_.values().images[i] = toAnsi(imageEdits[i]->text());
+}
+
+void FlashDialog::onDownload() {
+  if (!device_.isConnected()) {
+    messages::Box box{this, messages::Icon::Information, QStringLiteral("Information"),
+                      QStringLiteral("Please Connect First !"), messages::Buttons::OkCancel};
+    if (messages::show(box) == messages::Answer::Ok)
+      reject();
+    return;
+  }
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (partitionBoxes[i]->isChecked() && !isSingleLine(imageEdits[i]->text())) {
+      messages::show({this, messages::Icon::Error, QStringLiteral("Error"),
+                      QStringLiteral("The %1 image path holds a line break or a zero byte, so it cannot be "
+                                     "handed to the console.\n\nNothing was flashed.")
+                          .arg(partitionBoxes[i]->text()),
+                      messages::Buttons::Ok});
+      return;
+    }
+  }
+  storeImagePaths();
+  // A second "Download" would start a second sequence, and "OK" would reboot the device under it.
+  setBusy(true);
+  sequence_.start();
+}
+
+void FlashDialog::setBusy(bool busy) {
+  for (QPushButton *button : {downloadButton, okButton, cancelButton})
+    button->setEnabled(!busy);
+}
+
+void FlashDialog::rebootAndMarkDisconnected() {
+  device_.sendFastboot("reboot");
+  device_.markDisconnected();
+}
+
+void FlashDialog::onOk() {
+  storeImagePaths();
+  rebootAndMarkDisconnected();
+  accept();
+}
+
+void FlashDialog::onCancel() {
+  rebootAndMarkDisconnected();
+  QDialog::reject();
+}
+
+void FlashDialog::reject() {
+  if (!isFlashing())
+    QDialog::reject();
+}
+
+ImageChoice FlashDialog::image(std::size_t index) const {
+  return {partitionBoxes[index]->isChecked(), toAnsi(imageEdits[index]->text())};
+}
+
+void FlashDialog::setProgress(QString const &text) {
+  progressLabel->setText(text);
+  progressLabel->adjustSize();
+}
+
+void FlashDialog::appendProgress(QString const &text) { setProgress(progressLabel->text() + text); }
+
+bool FlashDialog::stopAfterTimeout(QString const &error) {
+  messages::Box box{this, messages::Icon::Error, QStringLiteral("Error"), error, messages::Buttons::OkCancel};
+  return messages::show(box) == messages::Answer::Ok;
+}
+
+void FlashDialog::reportFailure(QString const &error) {
+  messages::show({this, messages::Icon::Error, QStringLiteral("Error"), error, messages::Buttons::Ok});
+}

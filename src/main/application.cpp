@@ -1,0 +1,64 @@
+#include "application.h"
+
+#include "core/console.h"
+#include "core/device_link.h"
+#include "core/settings.h"
+#include "flash/flash_dialog.h"
+#include "launcher/launcher_dialog.h"
+#include "mainwindow/main_window.h"
+#include "ntrip/ntrip_options_dialog.h"
+#include "ui/messages.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+QString Application::defaultSettingsFile() {
+  QFileInfo info(QApplication::applicationFilePath());
+  return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".ini");
+}
+
+Application::Application(QString const &settingsFile)
+    : settings_(std::make_unique<SettingsStore>(settingsFile.isEmpty() ? defaultSettingsFile() : settingsFile)),
+      console_(std::make_unique<Console>()), device_(std::make_unique<DeviceLink>(*console_)) {
+  settings_->load();
+  mainWindow_ = std::make_unique<MainWindow>(*console_, *device_, *settings_);
+  ntripDialog_ = new NtripOptionsDialog(*settings_, *device_, mainWindow_.get());
+  flashDialog_ = new FlashDialog(*settings_, *device_, mainWindow_.get());
+  launcher_ = new LauncherDialog(*settings_, mainWindow_.get());
+
+  MainWindow *window = mainWindow_.get();
+  QObject::connect(window, &MainWindow::flashRequested, flashDialog_, &QDialog::exec);
+  QObject::connect(window, &MainWindow::roverRequested, ntripDialog_,
+                   [this] { ntripDialog_->openAs(NtripRole::Rover); });
+  QObject::connect(window, &MainWindow::baseRequested, ntripDialog_,
+                   [this] { ntripDialog_->openAs(NtripRole::Base); });
+  QObject::connect(window, &MainWindow::launcherRequested, launcher_, [this] {
+    launcher_->show();
+    launcher_->raise();
+    launcher_->activateWindow();
+  });
+  // The window's close saves the settings; the console's own EXIT must not, so it leaves the
+  // event loop without closing anything.
+  QObject::connect(window, &MainWindow::closed, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  QObject::connect(console_.get(), &Console::exitRequested, qApp, [] { QCoreApplication::exit(0); },
+                   Qt::QueuedConnection);
+
+  Console::StartResult started = console_->start();
+  for (platform::SystemError const &error : started.pipes)
+    messages::reportSystemError(QString::fromStdString(error.operation), error.code);
+  using Outcome = platform::InterpreterStart::Outcome;
+  QString problem;
+  if (started.outcome == Outcome::NoInterpreter)
+    problem = QObject::tr("Console not running: COMSPEC names no interpreter");
+  else if (started.outcome == Outcome::Failed)
+    problem = QObject::tr("Console not running: cannot start \"%1\": %2").arg(started.interpreter, started.reason);
+  window->showConsoleStart(started.outcome == Outcome::Started, problem);
+}
+
+// The dialogs go with the main window; the console is ended after the windows that use it.
+Application::~Application() { mainWindow_.reset(); }
+
+int Application::run() {
+  mainWindow_->show();
+  return QCoreApplication::exec();
+}

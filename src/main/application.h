@@ -1,0 +1,48 @@
+// The application's parts, created in order and connected in one place: the settings, the
+// console, the device link, the main window and the dialogs it opens. Nothing reaches another
+// part through a global; each gets what it uses by reference.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class Console;
+class DeviceLink;
+class FlashDialog;
+class LauncherDialog;
+class MainWindow;
+class NtripOptionsDialog;
+class SettingsStore;
+
+class Application {
+public:
+  // `settingsFile` empty: the settings file beside the executable.
+  explicit Application(QString const &settingsFile = QString());
+  ~Application();
+
+  // Shows the main window and runs until the window is closed or the console's own EXIT ends the
+  // program; the latter does not save the settings. Returns the exit status.
+  int run();
+
+  SettingsStore &settings() { return *settings_; }
+  Console &console() { return *console_; }
+  DeviceLink &device() { return *device_; }
+  MainWindow &mainWindow() { return *mainWindow_; }
+  NtripOptionsDialog &ntripDialog() { return *ntripDialog_; }
+  FlashDialog &flashDialog() { return *flashDialog_; }
+  LauncherDialog &launcher() { return *launcher_; }
+
+  // The settings file beside the running executable, with the executable's name.
+  static QString defaultSettingsFile();
+
+private:
+  std::unique_ptr<SettingsStore> settings_;
+  std::unique_ptr<Console> console_;
+  std::unique_ptr<DeviceLink> device_;
+  std::unique_ptr<MainWindow> mainWindow_;
+  // Owned by the main window, so that they stay in front of it and centre on it.
+  NtripOptionsDialog *ntripDialog_ = nullptr;
+  FlashDialog *flashDialog_ = nullptr;
+  LauncherDialog *launcher_ = nullptr;
+};

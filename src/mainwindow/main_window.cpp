@@ -1,0 +1,199 @@
+#include "main_window.h"
+
+#include "console_pane.h"
+
+#include "core/console.h"
+#include "core/device_link.h"
+#include "core/settings.h"
+#include "platform/system_error.h"
+#include "ui/file_dialogs.h"
+#include "ui/form_font.h"
+#include "ui/messages.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+MainWindow::MainWindow(Console &console, DeviceLink &device, SettingsStore &settings, QWidget *parent)
+    : QMainWindow(parent), console_(console), device_(device), settings_(settings) {
+  buildWindow();
+  buildMenus();
+  setWindowTitle(applicationCaption());
+
+  connect(&console, &Console::submitted, this, &MainWindow::onSubmitted);
+  connect(&console, &Console::clearRequested, pane, &ConsolePane::clearAll);
+  connect(&console, &Console::chunkShown, pane, [this](QString const &entry) { pane->appendEntry(entry); });
+  connect(&console, &Console::writeFailed, this,
+          [](int code) { messages::reportSystemError(QStringLiteral("WriteFile"), code); });
+  connect(&device, &DeviceLink::statusTextChanged, statusPanel_, &QLabel::setText);
+  connect(&device, &DeviceLink::stateChanged, this, &MainWindow::updateDeviceMenu);
+  connect(&device, &DeviceLink::connectionFailed, this, [this] {
+    messages::notify(this, QStringLiteral("Connection Fail !\r\nPlease Check Device Power and Connection !"));
+  });
+  connect(&device, &DeviceLink::rebooting, this,
+          [this] { messages::notify(this, QStringLiteral("rebooting, device disconnected !")); });
+  statusPanel_->setText(device.statusText());
+  updateDeviceMenu();
+}
+
+void MainWindow::buildWindow() {
+  resize(784, 541);
+  setFont(formFont());
+
+  auto *central = new QWidget(this);
+  auto *layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  commandBox = new QComboBox(central);
+  commandBox->setObjectName(QStringLiteral("commandBox"));
+  commandBox->setAccessibleName(QStringLiteral("Command"));
+  commandBox->setEditable(true);
+  // The history is kept by onSubmitted(); the box must not add lines on its own.
+  commandBox->setInsertPolicy(QComboBox::NoInsert);
+  commandBox->setFixedHeight(21);
+  connect(commandBox->lineEdit(), &QLineEdit::returnPressed, this, &MainWindow::onRun);
+  pane = new ConsolePane(central);
+  pane->setObjectName(QStringLiteral("pane"));
+  pane->setAccessibleName(QStringLiteral("Console output"));
+  pane->setFont(formFont());
+  pane->setContextMenuPolicy(Qt::CustomContextMenu);
+  layout->addWidget(commandBox);
+  layout->addWidget(pane);
+  runButton = new QPushButton(QStringLiteral("Run"), central);
+  runButton->setGeometry(701, 19, 75, 25);
+  runButton->setVisible(false);
+  connect(runButton, &QPushButton::clicked, this, &MainWindow::onRun);
+  setCentralWidget(central);
+
+  paneMenu = new QMenu(this);
+  dumpAction = paneMenu->addAction(QStringLiteral("Dump Screen Output"), this, &MainWindow::onDump);
+  connect(pane, &QWidget::customContextMenuRequested, this,
+          [this](QPoint const &at) { paneMenu->popup(pane->viewport()->mapToGlobal(at)); });
+
+  statusPanel_ = new QLabel;
+  statusPanel_->setMinimumWidth(100);
+  statusBar()->addWidget(statusPanel_);
+  consoleProblem_ = new QLabel;
+  consoleProblem_->setVisible(false);
+  statusBar()->addWidget(consoleProblem_, 1);
+  statusBar()->setFixedHeight(19);
+}
+
+void MainWindow::buildMenus() {
+  QMenu *device = menuBar()->addMenu(QStringLiteral("&Device"));
+  connectAction = device->addAction(QStringLiteral("Connect"), &device_, &DeviceLink::connectDevice);
+  disconnectAction = device->addAction(QStringLiteral("Disconnect"), &device_, &DeviceLink::disconnectDevice);
+  struct Item {
+    char const *caption;
+    DeviceCommand command;
+    bool separatorAfter;
+  };
+  static constexpr Item kItems[] = {
+      {"logcat", DeviceCommand::Logcat, false},
+      {"processes", DeviceCommand::Processes, false},
+      {"ifconfig", DeviceCommand::Ifconfig, true},
+      {"Update app", DeviceCommand::UpdateApp, true},
+      {"Stop startup", DeviceCommand::StopStartup, true},
+      {"Run gnsstest", DeviceCommand::RunGnssTest, false},
+      {"Run ntripclient", DeviceCommand::RunNtripClient, false},
+      {"Run ntripserver", DeviceCommand::RunNtripServer, true},
+      {"Update QAapp", DeviceCommand::UpdateQaApp, false},
+      {"Run QAapp", DeviceCommand::RunQaApp, false},
+      {"Delete QAapp", DeviceCommand::DeleteQaApp, true},
+  };
+  device->addSeparator();
+  for (Item const &item : kItems) {
+    deviceActions_[std::size_t(item.command)] = device->addAction(
+        QString::fromLatin1(item.caption), this, [this, command = item.command] { device_.run(command); });
+    if (item.separatorAfter)
+      device->addSeparator();
+  }
+  exitAction = device->addAction(QStringLiteral("Exit"), this, &QWidget::close);
+
+  flashAction =
+      menuBar()->addMenu(QStringLiteral("&Firmware"))->addAction(QStringLiteral("Select"), this, &MainWindow::flashRequested);
+  QMenu *ntrip = menuBar()->addMenu(QStringLiteral("&Ntrip"));
+  roverAction = ntrip->addAction(QStringLiteral("Rover"), this, &MainWindow::roverRequested);
+  baseAction = ntrip->addAction(QStringLiteral("Base"), this, &MainWindow::baseRequested);
+  launcherAction = menuBar()
+                       ->addMenu(QStringLiteral("&Application"))
+                       ->addAction(QStringLiteral("Navigate"), this, &MainWindow::launcherRequested);
+}
+
+void MainWindow::showConsoleStart(bool running, QString const &problem) {
+  consoleProblem_->setText(problem);
+  consoleProblem_->setVisible(!running);
+}
+
+void MainWindow::updateDeviceMenu() {
+  bool connected = device_.isConnected();
+  connectAction->setEnabled(!connected);
+  disconnectAction->setEnabled(connected);
+  for (QAction *item : deviceActions_)
+    item->setEnabled(connected);
+}
+
+QString MainWindow::statusText() const { return statusPanel_->text(); }
+
+void MainWindow::onRun() { console_.submit(commandBox->currentText()); }
+
+void MainWindow::onSubmitted(QString const &line) {
+  // The history finds a line whatever its letter case, and keeps it where it stands.
+  if (commandBox->findText(line, Qt::MatchFixedString) < 0)
+    commandBox->insertItem(0, line);
+  commandBox->setEditText(QString());
+}
+
+void MainWindow::onDump() {
+  QString fileName = filedialogs::ask(
+      {this, filedialogs::Request::Kind::Save, QString(), QStringLiteral("all files|*.*"), QStringLiteral("txt")});
+  if (fileName.isEmpty())
+    return;
+  QString problem = pane->saveToFile(fileName);
+  if (!problem.isEmpty())
+    messages::show({this, messages::Icon::Error, QApplication::applicationName(),
+                    tr("Cannot create file \"%1\". %2").arg(fileName, problem), messages::Buttons::Ok});
+}
+
+void MainWindow::closeEvent(QCloseEvent *event) {
+  if (!saveSettings()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  emit closed();
+}
+
+bool MainWindow::saveSettings() {
+  // A second close request may arrive while the keychain is waited for.
+  if (saving_)
+    return false;
+  saving_ = true;
+  SettingsStore::SaveOutcome outcome = settings_.save();
+  if (!outcome.keychainProblem.isEmpty())
+    messages::show({this, messages::Icon::Information, QStringLiteral("Caster password"),
+                    QStringLiteral("The caster password cannot be kept: no keychain of the system answered (%1).\n\n"
+                                   "It will not be remembered, and it is not written to the settings file. "
+                                   "Enter it again the next time you set up a rover or base.")
+                        .arg(outcome.keychainProblem),
+                    messages::Buttons::Ok});
+  bool closeAnyway = true;
+  if (outcome.fileError != 0) {
+    QString reason = QString::fromStdString(platform::systemErrorText(outcome.fileError));
+    messages::Answer answer =
+        messages::show({this, messages::Icon::Error, QStringLiteral("Error"),
+                        QStringLiteral("The settings could not be saved to \"%1\": %2.\n\nClose without saving them?")
+                            .arg(settings_.path(), reason),
+                        messages::Buttons::YesNo});
+    closeAnyway = answer == messages::Answer::Yes;
+  }
+  saving_ = false;
+  return closeAnyway;
+}

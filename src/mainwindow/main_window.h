@@ -1,0 +1,73 @@
+// The main window: the console's command line and output pane, the Device menu that follows the
+// receiver's connection, and the menus that open the other windows. Closing it saves the settings.
+#pragma once
+
+#include "core/device_commands.h"
+
+#include <QMainWindow>
+
+#include <array>
+
+class Console;
+class ConsolePane;
+class DeviceLink;
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class SettingsStore;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+public:
+  // The console, link and settings must outlive the window.
+  MainWindow(Console &console, DeviceLink &device, SettingsStore &settings, QWidget *parent = nullptr);
+
+  // Says in the status bar why the console is not running, and reports failed pipe steps.
+  void showConsoleStart(bool running, QString const &problem);
+
+  QString statusText() const;
+  QAction *deviceAction(DeviceCommand command) const { return deviceActions_[std::size_t(command)]; }
+
+  QComboBox *commandBox = nullptr;
+  ConsolePane *pane = nullptr;
+  QPushButton *runButton = nullptr;
+  QMenu *paneMenu = nullptr;
+  QAction *dumpAction = nullptr;
+  QAction *connectAction = nullptr, *disconnectAction = nullptr, *exitAction = nullptr;
+  QAction *flashAction = nullptr, *roverAction = nullptr, *baseAction = nullptr, *launcherAction = nullptr;
+
+signals:
+  void flashRequested();
+  void roverRequested();
+  void baseRequested();
+  void launcherRequested();
+  // The window was closed (close box or "Exit") and the settings were saved: the application ends.
+  void closed();
+
+protected:
+  void closeEvent(QCloseEvent *event) override;
+
+private:
+  void buildWindow();
+  void buildMenus();
+  void onRun();
+  void onSubmitted(QString const &line);
+  void onDump();
+  void updateDeviceMenu();
+  // Returns false when the close should not go on (a failed save the user did not accept).
+  bool saveSettings();
+
+  Console &console_;
+  DeviceLink &device_;
+  SettingsStore &settings_;
+  std::array<QAction *, 11> deviceActions_{};
+  QLabel *statusPanel_ = nullptr;
+  QLabel *consoleProblem_ = nullptr;
+  bool saving_ = false; // the keychain is waited for in a local event loop
+};
+
+// "Rovanta V00R01C03preview@Apr 23 2021 14:39:13": name, version and the build's date and time.
+QString applicationCaption();

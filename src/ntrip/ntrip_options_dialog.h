@@ -1,0 +1,70 @@
+// The NTRIP options dialog: caster login and the rover's or base's options. Confirming it composes
+// the caster path, updates the histories, writes the start script "startntrip.sh" and, with a
+// device connected, installs it there and reboots the device.
+#pragma once
+
+#include "core/caster_path.h"
+#include "core/history.h"
+
+#include <QDialog>
+
+#include <array>
+#include <string>
+
+class BrowserHandOff;
+class DeviceLink;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class SettingsStore;
+
+enum class NtripRole { Base, Rover };
+
+class NtripOptionsDialog : public QDialog {
+  Q_OBJECT
+
+public:
+  // The settings and the device link must outlive the dialog.
+  NtripOptionsDialog(SettingsStore &settings, DeviceLink &device, QWidget *parent = nullptr);
+
+  // Lays the dialog out for `role`, fills it from the settings and shows it modally.
+  int openAs(NtripRole role);
+  NtripRole role() const { return role_; }
+
+  // Starts the source-table browser for the caster typed in; false when it could not be started.
+  bool startBrowser();
+  // A browser's reply, a caster path: fills address, port, mountpoint and user ID.
+  void takeBrowserReply(QByteArray const &reply);
+
+  // The selected item's index as the settings file and the base script take it: -1 when no item
+  // is selected or its text was typed over by hand, as a Windows list reports it.
+  static int selectedIndex(QComboBox const *box);
+
+  QLabel *addressLabel = nullptr, *portLabel = nullptr, *mountpointLabel = nullptr, *userLabel = nullptr,
+         *passwordLabel = nullptr, *sentenceLabel = nullptr, *restartIntervalLabel = nullptr, *fixrateLabel = nullptr;
+  QComboBox *addressBox = nullptr, *mountpointBox = nullptr, *outputModeBox = nullptr,
+            *restartIntervalBox = nullptr, *fixrateBox = nullptr, *positionTypeBox = nullptr;
+  QLineEdit *portEdit = nullptr, *userEdit = nullptr, *passwordEdit = nullptr, *sentenceEdit = nullptr;
+  std::array<QLineEdit *, 3> positionEdits{};
+  QPushButton *browseButton = nullptr, *okButton = nullptr, *cancelButton = nullptr;
+
+protected:
+  bool nativeEvent(QByteArray const &eventType, void *message, qintptr *result) override;
+
+private:
+  void buildForm();
+  void layOut();
+  void fillFromSettings();
+  void onOk();
+  // Puts the box's text at the front of `history` and refills the box's list from it.
+  void pushHistory(QComboBox *box, ntrip::History &history);
+  void refillList(QComboBox *box, ntrip::History const &history);
+  // The start script for the current role; false when it could not be written.
+  bool writeStartScript(ntrip::CasterPathParts const &fields);
+
+  SettingsStore &settings_;
+  DeviceLink &device_;
+  NtripRole role_ = NtripRole::Rover;
+  BrowserHandOff *browsers_ = nullptr;
+};
