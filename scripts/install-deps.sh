@@ -8,6 +8,7 @@ packages=(
   xvfb xauth imagemagick fonts-dejavu-core              # a display for the program and screenshots
   dbus gnome-keyring                                    # a Secret Service for the keychain tests
   busybox                                               # the device's shell, for the start-script test
+  dpkg-dev xdotool                                      # the Debian package: cpack's dependencies, a user's run
   "$@"
 )
 missing=()

@@ -2,7 +2,8 @@
 # Makes the Debian package from the build in build/, installs it on this machine with apt-get, checks
 # what dpkg says it installed, and starts the installed rovanta offscreen from an empty folder: it
 # must settle in ~/rovanta-work with adbtool/ pointing at the system's tools and start its console
-# there. The package is removed again at the end. Needs root.
+# there. Then an ordinary user (nobody) runs it on an X display and closes it through Device, Exit:
+# the settings must land in ~/.config/Rovanta. The package is removed again at the end. Needs root.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
@@ -11,6 +12,32 @@ fail() {
   echo "test-deb: $*" >&2
   exit 1
 }
+
+# The second part, run by the first under xvfb-run: <scratch folder> holds home/ and empty/, both
+# the user's.
+if [ "${1:-}" = --as-user ]; then
+  scratch=$2
+  cd "$scratch/empty"
+  runuser -u nobody -- env HOME="$scratch/home" rovanta >"$scratch/user-output" 2>&1 &
+  pid=$!
+  window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Rovanta' | head -n 1) ||
+    fail "no window for the user within 60 s: $(cat "$scratch/user-output")"
+  xdotool windowfocus --sync "$window"
+  # Exit is the last item of the Device menu.
+  xdotool key alt+d
+  sleep 1
+  xdotool key Up Return
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  kill -0 "$pid" 2>/dev/null && fail "Device, Exit did not end rovanta"
+  wait "$pid" || fail "rovanta ended with an error: $(cat "$scratch/user-output")"
+  [ -s "$scratch/home/.config/Rovanta/rovanta.ini" ] ||
+    fail "the settings are not in ~/.config/Rovanta/rovanta.ini: $(cat "$scratch/user-output")"
+  [ -z "$(ls -A "$scratch/empty")" ] || fail "rovanta left files in the folder it was started from"
+  exit 0
+fi
 
 scratch=$(mktemp -d)
 rovanta_pid=""
@@ -64,4 +91,13 @@ for tool in adb fastboot; do
 done
 [ -z "$(ls -A "$scratch/empty")" ] || fail "rovanta left files in the folder it was started from"
 kill -0 "$rovanta_pid" 2>/dev/null || fail "rovanta ended: $(cat "$scratch/output")"
-echo "test-deb: $(basename "$package") installs, lists its desktop entry and udev rule, and starts"
+kill "$rovanta_pid"
+rovanta_pid=""
+
+rm -rf "$scratch/home" "$scratch/empty"
+mkdir -p "$scratch/home" "$scratch/empty"
+chown nobody "$scratch/home" "$scratch/empty"
+chmod 755 "$scratch"
+# -ac: the user may use the display without the root's authority file.
+xvfb-run -a -s "-ac -screen 0 1280x800x24" "$0" --as-user "$scratch"
+echo "test-deb: $(basename "$package") installs, lists its desktop entry and udev rule, starts, and keeps a user's settings"
