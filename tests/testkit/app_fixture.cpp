@@ -17,7 +17,7 @@ int testSlowdown() { return std::max(1, qEnvironmentVariableIntValue("ROVANTA_TE
 AppFixture::AppFixture() : AppFixture(Options{}) {}
 
 AppFixture::AppFixture(Options options) : options_(std::move(options)) {
-  QDir source(QStringLiteral(ROVANTA_FIXTURES "/adbtool"));
+  QDir source(QStringLiteral(ROVANTA_FIXTURE_TOOLS));
   QDir(dir_.path()).mkdir(QStringLiteral("adbtool"));
   for (QString const &name : source.entryList(QDir::Files)) {
     QString target = dir_.path() + QStringLiteral("/adbtool/") + name;

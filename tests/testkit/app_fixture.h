@@ -1,6 +1,6 @@
 // Runs the application's real windows for one test: a scratch working folder holding a copy of the
-// fixture adbtool/, /bin/sh (or another interpreter) as COMSPEC, a settings file in that folder, and
-// message boxes and file choosers answered by the test instead of a person.
+// fixture adbtool/, /bin/sh (cmd.exe on Windows, or another interpreter) as COMSPEC, a settings
+// file in that folder, and message boxes and file choosers answered by the test instead of a person.
 #pragma once
 
 #include "core/settings.h"
@@ -24,7 +24,7 @@ int testSlowdown();
 class AppFixture {
 public:
   struct Options {
-    QString comspec = QStringLiteral("/bin/sh");
+    QString comspec = QStringLiteral(ROVANTA_TEST_INTERPRETER);
     bool startWindows = true;
   };
   AppFixture();
