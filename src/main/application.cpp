@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -45,12 +46,6 @@ Application::Application(QString const &settingsFile)
     launcher_->raise();
     launcher_->activateWindow();
   });
-  // The window's close saves the settings; the console's own EXIT must not, so it leaves the
-  // event loop without closing anything.
-  QObject::connect(window, &MainWindow::closed, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-  QObject::connect(console_.get(), &Console::exitRequested, qApp, [] { QCoreApplication::exit(0); },
-                   Qt::QueuedConnection);
-
   Console::StartResult started = console_->start();
   for (platform::SystemError const &error : started.pipes)
     messages::reportSystemError(QString::fromStdString(error.operation), error.code);
@@ -67,6 +62,11 @@ Application::Application(QString const &settingsFile)
 Application::~Application() { mainWindow_.reset(); }
 
 int Application::run() {
+  QEventLoop loop;
+  // The window's close saves the settings; the console's own EXIT must not, so it leaves the loop
+  // without closing anything.
+  QObject::connect(mainWindow_.get(), &MainWindow::closed, &loop, [&] { loop.exit(0); }, Qt::QueuedConnection);
+  QObject::connect(console_.get(), &Console::exitRequested, &loop, [&] { loop.exit(0); }, Qt::QueuedConnection);
   mainWindow_->show();
-  return QCoreApplication::exec();
+  return loop.exec();
 }

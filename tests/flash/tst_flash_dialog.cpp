@@ -181,7 +181,12 @@ void TestFlashDialog::storedPathsFillEdits() {
     ini.write(file);
   }
   app.startWindows();
-  QCOMPARE((QStringList{app.flash().imageEdits[0]->text(), app.flash().imageEdits[1]->text(), app.flash().imageEdits[2]->text()}), paths);
+  QStringList shown;
+  runDialog(app, [&] {
+    for (QLineEdit *edit : app.flash().imageEdits)
+      shown << edit->text();
+  });
+  QCOMPARE(shown, paths);
 }
 
 void TestFlashDialog::notConnectedAsksFirst_data() {

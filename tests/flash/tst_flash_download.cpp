@@ -31,8 +31,8 @@ void TestFlashDownload::nothingTickedOnlyChecks() {
   AppFixture app;
   QVERIFY(connectDevice(app));
   // Paths in unticked rows are not flashed.
-  app.flash().imageEdits[0]->setText(app.path(QStringLiteral("boot.img")));
-  app.flash().imageEdits[2]->setText(app.path(QStringLiteral("user.ubi")));
+  app.settings().images[0] = (app.path(QStringLiteral("boot.img"))).toStdString();
+  app.settings().images[2] = (app.path(QStringLiteral("user.ubi"))).toStdString();
   bool downloadOn = true, okOn = true, closed = true;
   runDialog(app, [&] {
     // Looks in during the check rounds' message processing.
@@ -66,7 +66,7 @@ void TestFlashDownload::bootAloneNeedsTwoRounds() {
   QVERIFY(connectDevice(app));
   // Blanks and shell characters: the interpreter must hand fastboot one word and run nothing of it.
   QString path = imageFile(app, QStringLiteral("my images/Jane's boot $(touch pwned).img"));
-  app.flash().imageEdits[0]->setText(path);
+  app.settings().images[0] = (path).toStdString();
   runDialog(app, [&] {
     QTest::mouseClick(app.flash().partitionBoxes[0], Qt::LeftButton);
     QTest::mouseClick(app.flash().downloadButton, Qt::LeftButton);
@@ -85,9 +85,9 @@ void TestFlashDownload::stepsRunBootSystemUser() {
   QString boot = imageFile(app, QStringLiteral("image/boot.img"));
   QString system = imageFile(app, QStringLiteral("image/system.ubi"));
   QString user = imageFile(app, QStringLiteral("image/user.ubi"));
-  app.flash().imageEdits[0]->setText(boot);
-  app.flash().imageEdits[1]->setText(system);
-  app.flash().imageEdits[2]->setText(user);
+  app.settings().images[0] = (boot).toStdString();
+  app.settings().images[1] = (system).toStdString();
+  app.settings().images[2] = (user).toStdString();
   runDialog(app, [&] {
     for (QCheckBox *check : {app.flash().partitionBoxes[2], app.flash().partitionBoxes[1], app.flash().partitionBoxes[0]})
       QTest::mouseClick(check, Qt::LeftButton);

@@ -68,7 +68,7 @@ private:
         std::string text = answerText.count(target) ? answerText[target]
                                                     : "Writing '" + target + "'   OKAY [  0.034s]\n";
         // Half a round into the named round.
-        QTimer::singleShot(kRoundMs * (round - 1) + kRoundMs / 2, &console, [this, text] {
+        QTimer::singleShot(kRoundMs * (round - 1) + kRoundMs / 2, Qt::PreciseTimer, &console, [this, text] {
           emit console.chunkShown(QString::fromStdString(text), 1, text);
         });
       }

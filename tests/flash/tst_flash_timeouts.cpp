@@ -36,10 +36,10 @@ void TestFlashTimeouts::bootTimeOut() {
   app.writeToolFile(QStringLiteral("flash-style-boot"), "silent");
   QVERIFY(connectDevice(app));
   app.answers.push_back(answer);
-  app.flash().imageEdits[0]->setText(imageFile(app, QStringLiteral("boot.img")));
-  app.flash().imageEdits[1]->setText(imageFile(app, QStringLiteral("system.ubi")));
+  app.settings().images[0] = (imageFile(app, QStringLiteral("boot.img"))).toStdString();
+  app.settings().images[1] = (imageFile(app, QStringLiteral("system.ubi"))).toStdString();
   // A ticked row without a path is skipped.
-  app.flash().imageEdits[2]->clear();
+  app.settings().images[2].clear();
   bool open = false;
   runDialog(app, [&] {
     for (QCheckBox *check : {app.flash().partitionBoxes[0], app.flash().partitionBoxes[1], app.flash().partitionBoxes[2]})

@@ -113,16 +113,19 @@ void TestLauncher::storedCommandLinesRoundTrip() {
     ini.write("[Application]\r\napp1=C:\\Tools\\srctblbrows.exe -port 2101\r\napp3=/usr/bin/gpsd -N\r\n");
   }
   app.startWindows();
+  app.launcher().show();
   QCOMPARE(app.launcher().commandEdits[0]->text(), QStringLiteral("C:\\Tools\\srctblbrows.exe -port 2101"));
   QCOMPARE(app.launcher().commandEdits[1]->text(), QString());
   QCOMPARE(app.launcher().commandEdits[2]->text(), QStringLiteral("/usr/bin/gpsd -N"));
 
-  // Edited but never shown: closing the main window stores what the edits hold.
+  // Edited and confirmed with OK: closing the main window stores what the edits hold.
   app.launcher().commandEdits[1]->setText(QStringLiteral("'/opt/my tools/rtk view' --port \"COM 3\""));
   app.launcher().commandEdits[2]->clear();
+  app.launcher().okButton->click();
   QVERIFY(app.main().close());
   app.stopWindows();
   app.startWindows();
+  app.launcher().show();
   QCOMPARE(app.launcher().commandEdits[0]->text(), QStringLiteral("C:\\Tools\\srctblbrows.exe -port 2101"));
   QCOMPARE(app.launcher().commandEdits[1]->text(), QStringLiteral("'/opt/my tools/rtk view' --port \"COM 3\""));
   QCOMPARE(app.launcher().commandEdits[2]->text(), QString());

@@ -148,7 +148,8 @@ void TestConsole::exitAtOutermostLevelEndsWithoutSaving() {
   QSignalSpy closed(&app.main(), &MainWindow::closed);
   // The application's real event loop, as main() runs it.
   QTimer::singleShot(0, &app.main(), [&] { app.type(QStringLiteral("exit")); });
-  QTimer::singleShot(10000 * testSlowdown(), &app.main(), [&] { QCoreApplication::exit(2); });
+  // Should EXIT not end it, the window is closed, which the checks below catch.
+  QTimer::singleShot(10000 * testSlowdown(), &app.main(), [&] { app.main().close(); });
   QCOMPARE(app.application().run(), 0);
   QCOMPARE(closed.size(), 0);
   app.stopWindows();

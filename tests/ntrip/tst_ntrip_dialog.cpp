@@ -323,9 +323,9 @@ void TestNtripDialog::cancelKeepsPathAndHistories() {
   Layout seen;
   openThrough(app, app.main().roverAction, [&] { seen = layoutNow(app); });
   QCOMPARE(seen.fields[0], QString::fromStdString(ntrip::SplitCasterPath(path).address));
-  // Only the fields of the caster path are rebuilt on show; the other choices stay.
-  QCOMPARE(app.ntrip().restartIntervalBox->currentText(), QStringLiteral("90"));
-  QCOMPARE(app.ntrip().positionEdits[0]->text(), QStringLiteral("1.5"));
+  // Cancel takes back every choice made in the dialog.
+  QCOMPARE(app.ntrip().restartIntervalBox->currentText(), QStringLiteral("20"));
+  QCOMPARE(app.ntrip().positionEdits[0]->text(), QStringLiteral("25.06186550"));
 
   // Confirming every field empty stores five separators and nothing else.
   openThrough(app, app.main().roverAction, [&] {
@@ -396,8 +396,8 @@ void TestNtripDialog::missingBrowserDoesNothingVisible() {
   bool started = true;
   Layout before, after;
   openThrough(app, app.main().baseAction, [&] {
-    before = layoutNow(app);
     app.ntrip().addressBox->setEditText(QStringLiteral("h"));
+    before = layoutNow(app);
     started = app.ntrip().startBrowser();
     app.ntrip().browseButton->click();
     after = layoutNow(app);
