@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the program's own suite under a private
-# session bus with a Secret Service, the Windows platform layer under Wine, then the suite again
-# built with AddressSanitizer and UndefinedBehaviorSanitizer, and with ThreadSanitizer.
+# session bus with a Secret Service; the Debian package installed on this machine and started; the
+# Windows build under Wine (the platform layer, then the whole program's suite with Qt cross-built
+# for Windows, about 40 minutes the first time and cached after, and the Windows zip); then the suite
+# again built with AddressSanitizer and UndefinedBehaviorSanitizer, and with ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,5 +12,6 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j2
 dbus-run-session -- scripts/with-keyring.sh \
   ctest --test-dir build --output-on-failure -j2 --timeout 300
+scripts/test-deb.sh
 scripts/test-wine.sh
 scripts/test-sanitizers.sh
