@@ -6,6 +6,7 @@
 #include "core/device_link.h"
 
 #include "platform/tool_names.h"
+#include "testkit/app_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,9 @@
 
 namespace {
 
-constexpr int kRoundMs = 200;
+// A round lasts long enough that an answer due in the middle of one never lands in the next, also
+// in the slower sanitizer builds.
+int const kRoundMs = testSlowdown() > 1 ? 400 : 200;
 
 // Plays the window and the console: the sequence's lines are recorded, and fastboot's answer to a
 // flash line arrives in the round the test names (counted from 1 after the line), so that rounds
