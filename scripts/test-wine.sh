@@ -37,4 +37,6 @@ cd "$build/tests/platform_win"
 # The window-message tests need a display, which the console tests must not have: with one, Wine
 # gives cmd.exe a console that keeps the pipes open after EXIT. So they run apart.
 "$wine" platform_win_tests.exe -tce='WM_COPYDATA*' "$@"
+# The first run's Wine server has no display; the second must start a server of its own.
+"$(command -v wineserver || echo /usr/lib/wine/wineserver)" -w
 xvfb-run -a "$wine" platform_win_tests.exe -tc='WM_COPYDATA*' "$@"
