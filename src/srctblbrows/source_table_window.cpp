@@ -174,12 +174,18 @@ void SourceTableWindow::buildForm() {
     filter_->setText(text);
     keepSelection();
   });
-  for (auto [box, set] : {std::pair{rtcm3Only_, &MountpointFilter::setRtcm3Only},
-                          std::pair{noNmea_, &MountpointFilter::setNoNmeaOnly}, std::pair{free_, &MountpointFilter::setFreeOnly}})
-    connect(box, &QCheckBox::toggled, this, [this, set](bool on) {
-      (filter_->*set)(on);
-      keepSelection();
-    });
+  connect(rtcm3Only_, &QCheckBox::toggled, this, [this](bool on) {
+    filter_->setRtcm3Only(on);
+    keepSelection();
+  });
+  connect(noNmea_, &QCheckBox::toggled, this, [this](bool on) {
+    filter_->setNoNmeaOnly(on);
+    keepSelection();
+  });
+  connect(free_, &QCheckBox::toggled, this, [this](bool on) {
+    filter_->setFreeOnly(on);
+    keepSelection();
+  });
   connect(filter_, &QAbstractItemModel::rowsInserted, this, &SourceTableWindow::updateCount);
   connect(filter_, &QAbstractItemModel::rowsRemoved, this, &SourceTableWindow::updateCount);
   connect(filter_, &QAbstractItemModel::modelReset, this, &SourceTableWindow::updateCount);
