@@ -6,8 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
+# Warnings are errors in the plain and Windows builds; here GCC's instrumentation makes it warn of
+# values "maybe used uninitialized" where none is, so warnings stay warnings.
 run_suite() { # build-folder sanitizers slowdown [ctest arguments]
-  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVANTA_WERROR=ON -DROVANTA_SANITIZE="$2" >/dev/null
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVANTA_SANITIZE="$2" >/dev/null
   cmake --build "$1" -j2
   # The instrumented programs run several times slower: the tests' waits grow to match.
   ROVANTA_TEST_SLOWDOWN=$3 dbus-run-session -- scripts/with-keyring.sh \
