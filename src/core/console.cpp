@@ -6,13 +6,28 @@
 #include "console_reader.h"
 #include "console_writer.h"
 
+#include "platform/command_control.h"
 #include "platform/system_error.h"
 
-Console::Console(QObject *parent) : QObject(parent) {}
+#include <utility>
+
+namespace {
+
+// How often a running stop is looked at; its escalation keeps its own time.
+constexpr int kStopLookMs = 50;
+
+} // namespace
+
+Console::Console(QObject *parent) : QObject(parent) {
+  stopTimer_.setInterval(kStopLookMs);
+  connect(&stopTimer_, &QTimer::timeout, this, &Console::advanceStop);
+}
 
 Console::~Console() {
-  if (writer_)
+  if (writer_) {
+    writer_->release();
     writer_->post("EXIT");
+  }
   if (reader_)
     reader_->stop();
   reader_.reset();
@@ -62,9 +77,84 @@ void Console::submit(QString const &line) {
   case CommandWord::Ordinary:
     break;
   }
-  if (writer_)
+  if (writer_) {
     writer_->post(toAnsi(sent));
+    if (!sent.isEmpty())
+      sentLines_.add(sent, SentLines::Clock::now());
+  }
   emit submitted(line);
+}
+
+void Console::clear() {
+  emit clearRequested();
+  if (writer_ && !platform::interpreterEnded(process_))
+    writer_->post(std::string());
+}
+
+Console::Activity Console::activity() const {
+  using State = Activity::State;
+  if (!writer_)
+    return {};
+  if (platform::interpreterEnded(process_))
+    return {State::Ended, {}, {}};
+  std::vector<platform::ProcessEntry> processes = platform::runningCommandProcesses(process_);
+  if (processes.empty())
+    return {State::Ready, {}, {}};
+  Activity running{State::Running, {}, {}};
+  running.commandLine = runningCommandLine(processes, &running.elapsed);
+  return running;
+}
+
+QString Console::runningCommandLine(std::vector<platform::ProcessEntry> const &processes,
+                                    std::chrono::milliseconds *elapsed) const {
+  platform::ProcessEntry const *shown = foregroundProcess(processes, process_.processId);
+  if (!shown)
+    return {};
+  std::chrono::milliseconds age = platform::ageOf(shown->started);
+  if (elapsed)
+    *elapsed = age;
+  QString line = sentLines_.lineBefore(SentLines::Clock::now() - age);
+  return line.isEmpty() ? fromAnsi(shown->name) : line;
+}
+
+void Console::stopCommand() {
+  if (!writer_ || stopping_ || platform::interpreterEnded(process_))
+    return;
+  stoppedLine_ = runningCommandLine(platform::runningCommandProcesses(process_));
+  auto stop = std::make_unique<platform::CommandStop>(process_);
+  if (!stop->foundCommand()) {
+    // With nothing running no nested shell runs either, whatever was typed to open one.
+    bool nested = std::exchange(shellLevel_, 1) > 1;
+    emit notice(nested ? tr("Nothing is running. The console is back at shell level 1.") : tr("Nothing is running."));
+    return;
+  }
+  stopping_ = true;
+  // A command that reads its input must not take lines meant for the interpreter.
+  writer_->hold();
+  stop_ = std::move(stop);
+  stopTimer_.start();
+}
+
+void Console::advanceStop() {
+  platform::CommandStop::Progress progress = stop_->advance();
+  if (progress == platform::CommandStop::Progress::Working)
+    return;
+  stopTimer_.stop();
+  stop_.reset();
+  QString line = stoppedLine_.isEmpty() ? tr("the command") : stoppedLine_;
+  QString text;
+  if (progress == platform::CommandStop::Progress::Stopped) {
+    bool nested = std::exchange(shellLevel_, 1) > 1;
+    text = nested ? tr("Stopped: %1. The console is back at shell level 1.").arg(line) : tr("Stopped: %1").arg(line);
+  } else {
+    text = tr("Not stopped: %1 is still running").arg(line);
+  }
+  // The notice follows the command's last output; lines submitted meanwhile follow the notice.
+  reader_->whenDrained([this, text] {
+    emit notice(text);
+    stopping_ = false;
+    writer_->release();
+  });
 }
 
 void Console::show(int pipeIndex, std::string const &chunk) {

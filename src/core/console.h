@@ -4,19 +4,26 @@
 // the interpreter in the system code page. Lives on the user-interface thread.
 #pragma once
 
+#include "running_command.h"
+
 #include "platform/codepage.h"
 #include "platform/console_pipe.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 class ConsoleReader;
 class ConsoleWriter;
+namespace platform {
+class CommandStop;
+}
 
 class Console : public QObject {
   Q_OBJECT
@@ -46,6 +53,32 @@ public:
   // Chunks shown so far; each is shown under the header "Serial: N, time elapse:  S.sss".
   int chunkCount() const { return serial_; }
 
+  // What the interpreter does now. Reads the system's process table: a few times a second at most.
+  struct Activity {
+    enum class State {
+      NotStarted, // no interpreter was started
+      Ready,      // it waits for a line: it has no child process
+      Running,    // a command runs: `commandLine` (the line that started it) for `elapsed`
+      Ended,      // it has ended without being asked to
+    };
+    State state = State::NotStarted;
+    QString commandLine;
+    std::chrono::milliseconds elapsed{0};
+  };
+  Activity activity() const;
+
+  // Stops the running command and everything it started, and leaves the interpreter with its
+  // process, folder and variables; nested shells (adb shell, sh, cmd) end with it, back to shell
+  // level 1. Lines submitted meanwhile wait and follow, in order, once the command's output has
+  // been shown. The outcome comes as one notice(). Nothing happens while a stop runs, or when no
+  // interpreter runs.
+  void stopCommand();
+  bool isStopping() const { return stopping_; }
+
+  // What CLS does, without a line for the history: clears the pane and sends an empty line (but
+  // not to an interpreter that has ended).
+  void clear();
+
 signals:
   // A line was submitted, after its special words were handled (for the command history).
   void submitted(QString const &line);
@@ -56,9 +89,15 @@ signals:
   void chunkShown(QString const &entry, int pipeIndex, std::string const &raw);
   // A line could not be written; `code` is the system's error code. Once per failed line.
   void writeFailed(int code);
+  // One line of the console's own for the pane, such as the outcome of a stop.
+  void notice(QString const &line);
 
 private:
   void show(int pipeIndex, std::string const &chunk);
+  // The line that started what runs now; the program's name when no line is known.
+  QString runningCommandLine(std::vector<platform::ProcessEntry> const &processes,
+                             std::chrono::milliseconds *elapsed = nullptr) const;
+  void advanceStop();
 
   platform::ConsolePipes pipes_;
   platform::ProcessInfo process_;
@@ -68,4 +107,9 @@ private:
   QElapsedTimer clock_;
   int serial_ = 0;
   int shellLevel_ = 1;
+  SentLines sentLines_;
+  std::unique_ptr<platform::CommandStop> stop_;
+  QTimer stopTimer_;
+  QString stoppedLine_;   // what the stop was asked for
+  bool stopping_ = false; // from the request until its notice is out
 };

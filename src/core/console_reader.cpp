@@ -2,10 +2,19 @@
 
 #include "platform/console_pipe.h"
 
+#include <utility>
+
 ConsoleReader::ConsoleReader(platform::NativeHandle stdoutRead, platform::NativeHandle stderrRead, ChunkHandler handler)
     : pipes_{stdoutRead, stderrRead}, handler_(std::move(handler)) {
   // Queued: the handler runs on the user-interface thread, which owns this object.
   connect(this, &ConsoleReader::chunkRead, this, &ConsoleReader::handle, Qt::QueuedConnection);
+  connect(
+      this, &ConsoleReader::drained, this,
+      [this] {
+        if (auto done = std::exchange(whenDrained_, nullptr))
+          done();
+      },
+      Qt::QueuedConnection);
   start(QThread::HighPriority);
 }
 
@@ -18,18 +27,35 @@ void ConsoleReader::stop() {
   wait();
 }
 
+void ConsoleReader::whenDrained(std::function<void()> done) {
+  whenDrained_ = std::move(done);
+  std::lock_guard lock(mutex_);
+  drainWanted_ = true;
+}
+
 void ConsoleReader::run() {
   for (;;) {
+    bool drainWanted = false;
     {
       std::lock_guard lock(mutex_);
       if (stopping_)
         return;
+      // Only a pass that starts after the request can tell that nothing written before it waits.
+      drainWanted = drainWanted_;
     }
     // Output before error within a pass; the two are never merged.
+    bool readAny = false;
     for (int pipe = 0; pipe < 2; ++pipe) {
       chunk_ = platform::pipeReadAvailable(pipes_[pipe], kReadCap);
-      if (!chunk_.empty())
+      if (!chunk_.empty()) {
+        readAny = true;
         handOver(pipe);
+      }
+    }
+    if (drainWanted && !readAny) {
+      std::lock_guard lock(mutex_);
+      drainWanted_ = false;
+      emit drained();
     }
     msleep(kPollIntervalMs);
   }

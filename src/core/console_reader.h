@@ -27,12 +27,18 @@ public:
   // Asks the thread to end and waits for it. Safe while the thread waits for a hand-over.
   void stop();
 
+  // Runs `done` on the user-interface thread after the next pass that finds both pipes empty, so
+  // after every chunk that was waiting has been handled. One request at a time: ask again only
+  // after `done` has run.
+  void whenDrained(std::function<void()> done);
+
   // Most bytes read from one pipe in one pass, and the pause between two passes.
   static constexpr std::size_t kReadCap = 4 * 1024 * 1024;
   static constexpr int kPollIntervalMs = 10;
 
 signals:
   void chunkRead(int pipeIndex);
+  void drained();
 
 protected:
   void run() override;
@@ -43,10 +49,12 @@ private:
 
   platform::NativeHandle pipes_[2];
   ChunkHandler handler_;
-  std::string chunk_; // the chunk read last, handed over to the user-interface thread
+  std::string chunk_;                 // the chunk read last, handed over to the user-interface thread
+  std::function<void()> whenDrained_; // user-interface thread only
 
   std::mutex mutex_;
   std::condition_variable handled_;
   bool handedOver_ = false;
   bool stopping_ = false;
+  bool drainWanted_ = false;
 };

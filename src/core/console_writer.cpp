@@ -26,10 +26,23 @@ void ConsoleWriter::post(std::string line) {
   wake_.notify_all();
 }
 
+void ConsoleWriter::hold() {
+  std::lock_guard lock(mutex_);
+  held_ = true;
+}
+
+void ConsoleWriter::release() {
+  {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+  }
+  wake_.notify_all();
+}
+
 void ConsoleWriter::run() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return !queue_.empty() || stop_; });
+    wake_.wait(lock, [this] { return (!queue_.empty() && !held_) || stop_; });
     if (stop_)
       return;
     std::string line = queue_.front();

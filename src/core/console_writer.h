@@ -27,6 +27,11 @@ public:
   // Queues one line; the writer adds the line end. Returns at once.
   void post(std::string line);
 
+  // While held, queued lines wait (a command is being stopped and could still read them); release()
+  // lets them go, in the order they came.
+  void hold();
+  void release();
+
   static constexpr int drainMs = 500;
 
 private:
@@ -38,6 +43,7 @@ private:
   std::condition_variable wake_;
   std::deque<std::string> queue_;
   bool closing_ = false;
+  bool held_ = false;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

@@ -1,6 +1,8 @@
 #include "main_window.h"
 
 #include "console_pane.h"
+#include "console_status.h"
+#include "stop_key.h"
 
 #include "core/console.h"
 #include "core/device_link.h"
@@ -30,6 +32,7 @@ MainWindow::MainWindow(Console &console, DeviceLink &device, SettingsStore &sett
   connect(&console, &Console::submitted, this, &MainWindow::onSubmitted);
   connect(&console, &Console::clearRequested, pane, &ConsolePane::clearAll);
   connect(&console, &Console::chunkShown, pane, [this](QString const &entry) { pane->appendEntry(entry); });
+  connect(&console, &Console::notice, pane, &ConsolePane::appendEntry);
   connect(&console, &Console::writeFailed, this,
           [](int code) { messages::reportSystemError(QStringLiteral("WriteFile"), code); });
   connect(&device, &DeviceLink::statusTextChanged, statusPanel_, &QLabel::setText);
@@ -41,6 +44,8 @@ MainWindow::MainWindow(Console &console, DeviceLink &device, SettingsStore &sett
           [this] { messages::notify(this, QStringLiteral("rebooting, device disconnected !")); });
   statusPanel_->setText(device.statusText());
   updateDeviceMenu();
+  consoleStatus_ = new ConsoleStatus(console, consoleState, this);
+  connect(consoleStatus_, &ConsoleStatus::consoleEnded, stopAction, [this] { stopAction->setEnabled(false); });
 }
 
 void MainWindow::buildWindow() {
@@ -83,6 +88,10 @@ void MainWindow::buildWindow() {
   consoleProblem_ = new QLabel;
   consoleProblem_->setVisible(false);
   statusBar()->addWidget(consoleProblem_, 1);
+  consoleState = new QLabel;
+  consoleState->setAccessibleName(QStringLiteral("Console state"));
+  consoleState->setVisible(false);
+  statusBar()->addPermanentWidget(consoleState);
   statusBar()->setFixedHeight(19);
 }
 
@@ -126,11 +135,24 @@ void MainWindow::buildMenus() {
   launcherAction = menuBar()
                        ->addMenu(QStringLiteral("&Application"))
                        ->addAction(QStringLiteral("Navigate"), this, &MainWindow::launcherRequested);
+
+  QMenu *consoleMenu = menuBar()->addMenu(QStringLiteral("&Console"));
+  // Shown as the key is named on the keyboard: Qt would name Ctrl+Break after the Pause key.
+  stopAction = consoleMenu->addAction(QStringLiteral("Stop command\tCtrl+Break"), &console_, &Console::stopCommand);
+  // X11 reports Ctrl+Break as Ctrl+Pause; Windows as Ctrl+Cancel (VK_CANCEL).
+  stopAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Pause), QKeySequence(Qt::CTRL | Qt::Key_Cancel)});
+  stopAction->setEnabled(false);
+  installStopKey(commandBox->lineEdit(), stopAction);
+  clearAction = consoleMenu->addAction(QStringLiteral("Clear"), &console_, &Console::clear);
+  // The same action as the pane's context menu.
+  consoleMenu->addAction(dumpAction);
 }
 
 void MainWindow::showConsoleStart(bool running, QString const &problem) {
   consoleProblem_->setText(problem);
   consoleProblem_->setVisible(!running);
+  stopAction->setEnabled(running);
+  consoleStatus_->refresh();
 }
 
 void MainWindow::updateDeviceMenu() {

@@ -10,6 +10,7 @@
 
 class Console;
 class ConsolePane;
+class ConsoleStatus;
 class DeviceLink;
 class QAction;
 class QComboBox;
@@ -38,6 +39,8 @@ public:
   QAction *dumpAction = nullptr;
   QAction *connectAction = nullptr, *disconnectAction = nullptr, *exitAction = nullptr;
   QAction *flashAction = nullptr, *roverAction = nullptr, *baseAction = nullptr, *launcherAction = nullptr;
+  QAction *stopAction = nullptr, *clearAction = nullptr;
+  QLabel *consoleState = nullptr; // "Ready", "Running: ...", or that the console has ended
 
 signals:
   void flashRequested();
@@ -66,6 +69,7 @@ private:
   std::array<QAction *, 11> deviceActions_{};
   QLabel *statusPanel_ = nullptr;
   QLabel *consoleProblem_ = nullptr;
+  ConsoleStatus *consoleStatus_ = nullptr;
   bool saving_ = false; // the keychain is waited for in a local event loop
 };
 

@@ -101,10 +101,13 @@ InterpreterStart startInterpreter(ConsolePipes const &p, ProcessInfo &info) {
   posix_spawn_file_actions_adddup2(&actions, p.stdoutWrite, 1);
   posix_spawn_file_actions_adddup2(&actions, p.stderrWrite, 2);
   // A session of its own: no controlling terminal, so nothing in the console can read or signal
-  // the terminal the program was started from. The child gets SIGPIPE back at its default.
+  // the terminal the program was started from. The child gets SIGPIPE back at its default, and
+  // the signals a stop sends too: started in the background of a script, the program inherits
+  // SIGINT and SIGQUIT ignored, and a command would then outlive the first step of its stop.
   sigset_t defaults;
   sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
+  for (int signal : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM})
+    sigaddset(&defaults, signal);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;

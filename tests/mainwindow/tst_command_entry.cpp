@@ -49,6 +49,7 @@ private slots:
   void linesReachTheInterpreterAsTyped_data();
   void linesReachTheInterpreterAsTyped();
   void clsClearsThePane();
+  void consoleMenuClearDoesWhatClsDoes();
   void historyKeepsOneEntryPerLine();
   void sendCommandActsAsTyped();
   void unmappableCharacterBecomesDefault();
@@ -122,6 +123,17 @@ void TestCommandEntry::clsClearsThePane() {
   QVERIFY(app.waitForPane(QStringLiteral("after")));
   QVERIFY(!app.pane().contains(QStringLiteral("before")));
   QCOMPARE(history(app), (QStringList{"echo after", "CLS", "echo before"}));
+}
+
+void TestCommandEntry::consoleMenuClearDoesWhatClsDoes() {
+  AppFixture app(recorder());
+  app.main().pane->appendEntry(QStringLiteral("shown before"));
+  app.type(QStringLiteral("echo before"));
+  app.main().clearAction->trigger();
+  QCOMPARE(app.pane(), QString());
+  // Only a line end reaches the interpreter, and nothing enters the history.
+  QCOMPARE(received(app, "before\n\n"), QByteArray("echo before\n\n"));
+  QCOMPARE(history(app), (QStringList{"echo before"}));
 }
 
 void TestCommandEntry::historyKeepsOneEntryPerLine() {

@@ -57,7 +57,7 @@ void TestConsole::menuStartsAsDesigned() {
   QStringList menus;
   for (QAction *menu : app.main().menuBar()->actions())
     menus << menu->text();
-  QCOMPARE(menus, (QStringList{"&Device", "&Firmware", "&Ntrip", "&Application"}));
+  QCOMPARE(menus, (QStringList{"&Device", "&Firmware", "&Ntrip", "&Application", "&Console"}));
 
   QStringList device;
   for (QAction *item : app.main().menuBar()->actions().first()->menu()->actions())
