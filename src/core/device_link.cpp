@@ -1,15 +1,40 @@
 #include "device_link.h"
 
+#include "adb_tracker.h"
 #include "ansi_text.h"
 #include "console.h"
 #include "device_words.h"
+#include "receiver_option.h"
+#include "receiver_status.h"
 
 #include "platform/tool_names.h"
 
-DeviceLink::DeviceLink(Console &console, QObject *parent) : QObject(parent), console_(console) {
+#include <algorithm>
+
+namespace {
+
+adbhost::Device const *findReceiver(std::vector<adbhost::Device> const &devices, std::string const &serial) {
+  auto at = std::find_if(devices.begin(), devices.end(), [&](auto const &device) { return device.serial == serial; });
+  return serial.empty() || at == devices.end() ? nullptr : &*at;
+}
+
+} // namespace
+
+DeviceLink::DeviceLink(Console &console, QObject *parent)
+    : QObject(parent), console_(console),
+      tracker_(new AdbTracker(QString::fromLatin1(platform::kAdb.data(), qsizetype(platform::kAdb.size())), this)) {
   connect(&console, &Console::chunkShown, this,
           [this](QString const &, int pipe, std::string const &raw) { take(pipe, raw); });
+  connect(tracker_, &AdbTracker::devicesChanged, this, &DeviceLink::followReceivers);
+  connect(tracker_, &AdbTracker::trackingChanged, this, &DeviceLink::followReceivers);
+  tracker_->start();
 }
+
+DeviceLink::~DeviceLink() = default;
+
+bool DeviceLink::followsReceivers() const { return tracker_->isTracking(); }
+
+QString DeviceLink::receiverProblem() const { return tracker_->problem(); }
 
 void DeviceLink::setState(DeviceState state, QString const &text) {
   bool changed = state != state_;
@@ -22,10 +47,58 @@ void DeviceLink::setState(DeviceState state, QString const &text) {
     emit stateChanged(state);
 }
 
+void DeviceLink::followReceivers() {
+  bool following = tracker_->isTracking();
+  receivers_ = following ? tracker_->devices() : std::vector<adbhost::Device>();
+  // A receiver in its bootloader is seen by fastboot only.
+  for (adbhost::Device const &device : fastbootDevices_)
+    if (!findReceiver(receivers_, device.serial))
+      receivers_.push_back(device);
+  if (following) {
+    chosen_ = chooseReceiver(receivers_, chosen_, session_);
+    adbhost::Device const *chosen = findReceiver(receivers_, chosen_);
+    bool ready = session_ && chosen && chosen->state == adbhost::DeviceState::Device;
+    setState(ready ? DeviceState::Connected : DeviceState::Disconnected,
+             receiverStatusText(receivers_, chosen_, session_));
+  } else if (following_) {
+    // The words in the console decide again, from the state as it stands.
+    setState(state_, isConnected() ? QStringLiteral("Connected") : QStringLiteral("Disconnect"));
+  }
+  following_ = following;
+  emit receiversChanged();
+}
+
+void DeviceLink::selectReceiver(std::string const &serial) {
+  if (serial == chosen_)
+    return;
+  chosen_ = serial;
+  // A connection was to the receiver chosen before.
+  endConnection(QStringLiteral("Disconnect"));
+}
+
+void DeviceLink::setFastbootDevices(std::vector<adbhost::Device> devices) {
+  fastbootDevices_ = std::move(devices);
+  followReceivers();
+}
+
 void DeviceLink::connectDevice() {
+  if (following_) {
+    std::string serial = chooseReceiver(receivers_, chosen_, false);
+    if (serial.empty() && receivers_.size() > 1) {
+      emit receiverChoiceNeeded();
+      return;
+    }
+    chosen_ = serial;
+  }
   setState(state_, QStringLiteral("Connecting"));
   for (std::string_view tail : {"kill-server", "start-server", "get-state", "get-serialno"})
     sendAdb(tail);
+  if (following_) {
+    // The server's list says when the receiver is ready, also after the restart above.
+    session_ = !chosen_.empty();
+    followReceivers();
+    return;
+  }
   // Nothing has answered yet; the output decides the state when it arrives.
   if (!isConnected())
     setState(state_, QStringLiteral("Disconnect"));
@@ -33,10 +106,17 @@ void DeviceLink::connectDevice() {
 
 void DeviceLink::disconnectDevice() {
   sendAdb("kill-server");
-  setState(DeviceState::Disconnected, QStringLiteral("Disconnect"));
+  endConnection(QStringLiteral("Disconnect"));
 }
 
-void DeviceLink::markDisconnected() { setState(DeviceState::Disconnected, QStringLiteral("Disconnect")); }
+void DeviceLink::markDisconnected() { endConnection(QStringLiteral("Disconnect")); }
+
+void DeviceLink::endConnection(QString const &fallbackText) {
+  session_ = false;
+  if (!following_)
+    setState(DeviceState::Disconnected, fallbackText);
+  followReceivers();
+}
 
 bool DeviceLink::run(DeviceCommand command) {
   if (!isConnected())
@@ -52,7 +132,11 @@ void DeviceLink::sendFastboot(std::string_view tail) {
   sendLine(std::string(platform::kFastboot) + " " + std::string(tail));
 }
 
-void DeviceLink::sendLine(std::string const &line) { console_.submit(fromAnsi(line)); }
+void DeviceLink::sendLine(std::string const &line) {
+  // With several receivers attached, adb and fastboot refuse to guess which one is meant.
+  bool addressed = !chosen_.empty() && receivers_.size() > 1;
+  console_.submit(fromAnsi(addressed ? withReceiverOption(line, serialWord(chosen_, platform::kCmdInterpreter)) : line));
+}
 
 void DeviceLink::take(int pipeIndex, std::string const &chunk) {
   ChunkVerdict verdict = checkDeviceWords(chunk);
@@ -65,13 +149,21 @@ void DeviceLink::take(int pipeIndex, std::string const &chunk) {
     break;
   }
   case DeviceWord::Device:
+    // While the server's list is live, a word in the console proves nothing ("echo device").
+    if (following_)
+      break;
+    session_ = true;
     setState(DeviceState::Connected, QStringLiteral("Connected"));
     break;
   case DeviceWord::Writing:
     emit writeSeen();
     break;
   case DeviceWord::Rebooting:
-    setState(DeviceState::Disconnected, QStringLiteral("Disonnected"));
+    // While the server's list is live, it shows the receiver go and come back.
+    if (!following_) {
+      session_ = false;
+      setState(DeviceState::Disconnected, QStringLiteral("Disonnected"));
+    }
     emit rebooting();
     break;
   case DeviceWord::None:

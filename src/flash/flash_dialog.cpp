@@ -3,15 +3,19 @@
 #include "core/ansi_text.h"
 #include "core/command_words.h"
 #include "core/device_link.h"
+#include "core/receiver_status.h"
 #include "core/settings.h"
 #include "ui/form_font.h"
 #include "ui/messages.h"
+
+#include "platform/tool_names.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QHideEvent>
 #include <QShowEvent>
 
 namespace {
@@ -22,9 +26,12 @@ constexpr char const *kImageFilters[] = {"bootloader image (img)|*.img", "system
 } // namespace
 
 FlashDialog::FlashDialog(SettingsStore &settings, DeviceLink &device, QWidget *parent)
-    : QDialog(parent), settings_(settings), device_(device), sequence_(device, *this) {
+    : QDialog(parent), settings_(settings), device_(device), sequence_(device, *this),
+      fastbootWatch_(QString::fromLatin1(platform::kFastboot.data(), qsizetype(platform::kFastboot.size()))) {
   buildForm();
   connect(&sequence_, &FlashSequence::finished, this, [this] { setBusy(false); });
+  connect(&fastbootWatch_, &FastbootWatch::devicesSeen, this, &FlashDialog::showFastbootDevices);
+  connect(&fastbootWatch_, &FastbootWatch::failed, receiverLabel, &QLabel::setText);
 }
 
 void FlashDialog::buildForm() {
@@ -83,6 +90,9 @@ void FlashDialog::buildForm() {
   activityLabel->setGeometry(8, 196, 485, 26);
   activityLabel->setWordWrap(true);
   activityLabel->setAccessibleName(QStringLiteral("Flash activity"));
+  receiverLabel = new QLabel(this);
+  receiverLabel->setGeometry(8, 4, 485, 16);
+  receiverLabel->setAccessibleName(QStringLiteral("Receiver in fastboot mode"));
 
   imageChooser.parent = this;
   imageChooser.kind = filedialogs::Request::Kind::Open;
@@ -110,6 +120,23 @@ void FlashDialog::showEvent(QShowEvent *event) {
   progressLabel->clear();
   progressBar->setValue(0);
   activityLabel->clear();
+  showFastbootDevices({});
+  pollFastboot(true);
+}
+
+void FlashDialog::hideEvent(QHideEvent *event) {
+  QDialog::hideEvent(event);
+  if (event->spontaneous())
+    return;
+  pollFastboot(false);
+  device_.setFastbootDevices({});
+}
+
+void FlashDialog::pollFastboot(bool poll) { fastbootWatch_.setActive(poll && isVisible()); }
+
+void FlashDialog::showFastbootDevices(std::vector<adbhost::Device> const &devices) {
+  receiverLabel->setText(fastbootStatusText(devices));
+  device_.setFastbootDevices(devices);
 }
 
 void FlashDialog::applyPartitionBox(std::size_t row) {
@@ -159,6 +186,7 @@ void FlashDialog::setBusy(bool busy) {
   for (QPushButton *button : {downloadButton, okButton, cancelButton})
     button->setEnabled(!busy);
   stopButton->setEnabled(busy);
+  pollFastboot(!busy);
 }
 
 void FlashDialog::rebootAndMarkDisconnected() {

@@ -4,6 +4,7 @@
 
 #include "flash_sequence.h"
 
+#include "core/fastboot_watch.h"
 #include "ui/file_dialogs.h"
 
 #include <QDialog>
@@ -37,6 +38,7 @@ public:
   std::array<QLineEdit *, 3> imageEdits{};
   std::array<QPushButton *, 3> browseButtons{};
   QLabel *progressLabel = nullptr;
+  QLabel *receiverLabel = nullptr; // which receiver is in fastboot mode, from fastboot itself
   // The browse buttons' chooser: initial folder "image" under the working folder, and the filter
   // of the partition whose check box or browse button was used last.
   filedialogs::Request imageChooser;
@@ -46,6 +48,7 @@ public:
 
 protected:
   void showEvent(QShowEvent *event) override;
+  void hideEvent(QHideEvent *event) override;
 
 private:
   void buildForm();
@@ -55,6 +58,10 @@ private:
   void onOk();
   void onCancel();
   void setBusy(bool busy);
+  // Asks fastboot for its receivers while the dialog is open and no sequence runs, so that the
+  // poll never meets the sequence's own fastboot lines.
+  void pollFastboot(bool poll);
+  void showFastbootDevices(std::vector<adbhost::Device> const &devices);
   void storeImagePaths();
   void rebootAndMarkDisconnected();
 
@@ -68,4 +75,5 @@ private:
   SettingsStore &settings_;
   DeviceLink &device_;
   FlashSequence sequence_;
+  FastbootWatch fastbootWatch_;
 };

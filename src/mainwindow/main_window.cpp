@@ -6,12 +6,14 @@
 
 #include "core/console.h"
 #include "core/device_link.h"
+#include "core/receiver_status.h"
 #include "core/settings.h"
 #include "platform/system_error.h"
 #include "ui/file_dialogs.h"
 #include "ui/form_font.h"
 #include "ui/messages.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -42,10 +44,16 @@ MainWindow::MainWindow(Console &console, DeviceLink &device, SettingsStore &sett
   });
   connect(&device, &DeviceLink::rebooting, this,
           [this] { messages::notify(this, QStringLiteral("rebooting, device disconnected !")); });
+  connect(&device, &DeviceLink::receiverChoiceNeeded, this, [this] {
+    messages::notify(this, QStringLiteral("Several receivers are attached: choose one in Device \u25B8 Receiver, "
+                                          "then Connect."));
+  });
+  connect(&device, &DeviceLink::receiversChanged, this, &MainWindow::updateReceivers);
   statusPanel_->setText(device.statusText());
   updateDeviceMenu();
   consoleStatus_ = new ConsoleStatus(console, consoleState, this);
   connect(consoleStatus_, &ConsoleStatus::consoleEnded, stopAction, [this] { stopAction->setEnabled(false); });
+  updateReceivers();
 }
 
 void MainWindow::buildWindow() {
@@ -92,6 +100,9 @@ void MainWindow::buildWindow() {
   consoleState->setAccessibleName(QStringLiteral("Console state"));
   consoleState->setVisible(false);
   statusBar()->addPermanentWidget(consoleState);
+  receiverProblem_ = new QLabel;
+  receiverProblem_->setAccessibleName(QStringLiteral("Receivers"));
+  statusBar()->addWidget(receiverProblem_, 1);
   statusBar()->setFixedHeight(19);
 }
 
@@ -99,6 +110,7 @@ void MainWindow::buildMenus() {
   QMenu *device = menuBar()->addMenu(QStringLiteral("&Device"));
   connectAction = device->addAction(QStringLiteral("Connect"), &device_, &DeviceLink::connectDevice);
   disconnectAction = device->addAction(QStringLiteral("Disconnect"), &device_, &DeviceLink::disconnectDevice);
+  receiverMenu = device->addMenu(QStringLiteral("Receiver"));
   struct Item {
     char const *caption;
     DeviceCommand command;
@@ -161,6 +173,38 @@ void MainWindow::updateDeviceMenu() {
   disconnectAction->setEnabled(connected);
   for (QAction *item : deviceActions_)
     item->setEnabled(connected);
+}
+
+void MainWindow::updateReceivers() {
+  bool following = device_.followsReceivers();
+  receiverProblem_->setText(following ? QString() : device_.receiverProblem());
+  receiverProblem_->setVisible(following ? false : !device_.receiverProblem().isEmpty());
+
+  QStringList items;
+  for (adbhost::Device const &receiver : device_.receivers())
+    items.append(receiverMenuText(receiver));
+  if (items.isEmpty())
+    items.append(following ? QStringLiteral("No receiver attached") : QStringLiteral("Receivers are not followed"));
+  items.append(QString::fromStdString(device_.chosenReceiver()));
+  // Rebuilt only when it changes, so that an open menu keeps its place.
+  if (items == receiverItems_)
+    return;
+  receiverItems_ = items;
+  qDeleteAll(receiverMenu->findChildren<QActionGroup *>());
+  receiverMenu->clear();
+  if (device_.receivers().empty()) {
+    receiverMenu->addAction(items.front())->setEnabled(false);
+    return;
+  }
+  auto *group = new QActionGroup(receiverMenu);
+  for (adbhost::Device const &receiver : device_.receivers()) {
+    // An ampersand in a serial is text, not a mnemonic.
+    QAction *item = receiverMenu->addAction(receiverMenuText(receiver).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    item->setCheckable(true);
+    item->setChecked(receiver.serial == device_.chosenReceiver());
+    item->setActionGroup(group);
+    connect(item, &QAction::triggered, &device_, [this, serial = receiver.serial] { device_.selectReceiver(serial); });
+  }
 }
 
 QString MainWindow::statusText() const { return statusPanel_->text(); }

@@ -5,6 +5,7 @@
 #include "core/device_commands.h"
 
 #include <QMainWindow>
+#include <QStringList>
 
 #include <array>
 
@@ -38,6 +39,8 @@ public:
   QMenu *paneMenu = nullptr;
   QAction *dumpAction = nullptr;
   QAction *connectAction = nullptr, *disconnectAction = nullptr, *exitAction = nullptr;
+  // Every receiver attached, checkable; the checked one gets the commands.
+  QMenu *receiverMenu = nullptr;
   QAction *flashAction = nullptr, *roverAction = nullptr, *baseAction = nullptr, *launcherAction = nullptr;
   QAction *stopAction = nullptr, *clearAction = nullptr;
   QLabel *consoleState = nullptr; // "Ready", "Running: ...", or that the console has ended
@@ -60,6 +63,7 @@ private:
   void onSubmitted(QString const &line);
   void onDump();
   void updateDeviceMenu();
+  void updateReceivers();
   // Returns false when the close should not go on (a failed save the user did not accept).
   bool saveSettings();
 
@@ -70,6 +74,8 @@ private:
   QLabel *statusPanel_ = nullptr;
   QLabel *consoleProblem_ = nullptr;
   ConsoleStatus *consoleStatus_ = nullptr;
+  QLabel *receiverProblem_ = nullptr; // why the receivers are not followed, while they are not
+  QStringList receiverItems_;         // the receiver menu's captions and the chosen serial, as shown
   bool saving_ = false; // the keychain is waited for in a local event loop
 };
 

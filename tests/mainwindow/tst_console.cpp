@@ -64,6 +64,7 @@ void TestConsole::menuStartsAsDesigned() {
     device << (item->isSeparator() ? QStringLiteral("-") : item->text() + (item->isEnabled() ? "" : " (off)"));
   QCOMPARE(device, (QStringList{"Connect",
                                 "Disconnect (off)",
+                                "Receiver",
                                 "-",
                                 "logcat (off)",
                                 "processes (off)",

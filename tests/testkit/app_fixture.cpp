@@ -28,6 +28,12 @@ AppFixture::AppFixture(Options options) : options_(std::move(options)) {
   QDir::setCurrent(dir_.path());
   previousComspec_ = qgetenv("COMSPEC");
   qputenv("COMSPEC", options_.comspec.toLocal8Bit());
+  previousAdbPort_ = qgetenv("ANDROID_ADB_SERVER_PORT");
+  // Port 0 is no port: the program follows no server, and starts none.
+  QByteArray port = "0";
+  if (options_.fakeAdbServer && adbServer_.listen())
+    port = QByteArray::number(adbServer_.port());
+  qputenv("ANDROID_ADB_SERVER_PORT", port);
   messages::setResponder([this](messages::Box const &box) {
     boxes.append(box);
     if (!answers.empty()) {
@@ -58,6 +64,10 @@ AppFixture::~AppFixture() {
     qunsetenv("COMSPEC");
   else
     qputenv("COMSPEC", previousComspec_);
+  if (previousAdbPort_.isNull())
+    qunsetenv("ANDROID_ADB_SERVER_PORT");
+  else
+    qputenv("ANDROID_ADB_SERVER_PORT", previousAdbPort_);
 }
 
 void AppFixture::startWindows() { application_ = std::make_unique<Application>(iniFile()); }

@@ -1,7 +1,11 @@
 // Runs the application's real windows for one test: a scratch working folder holding a copy of the
 // fixture adbtool/, /bin/sh (or another interpreter) as COMSPEC, a settings file in that folder, and
-// message boxes and file choosers answered by the test instead of a person.
+// message boxes and file choosers answered by the test instead of a person. The receivers are
+// followed through a fake adb server when asked; otherwise no adb server can be reached and the
+// console's words decide.
 #pragma once
+
+#include "fake_adb_server.h"
 
 #include "core/settings.h"
 #include "main/application.h"
@@ -26,6 +30,7 @@ public:
   struct Options {
     QString comspec = QStringLiteral("/bin/sh");
     bool startWindows = true;
+    bool fakeAdbServer = false;
   };
   AppFixture();
   explicit AppFixture(Options options);
@@ -43,6 +48,8 @@ public:
   Console &console() const { return application_->console(); }
   DeviceLink &device() const { return application_->device(); }
   Settings &settings() const { return application_->settings().values(); }
+  // The fake adb server (with Options::fakeAdbServer), listing no receiver until told.
+  FakeAdbServer &adbServer() { return adbServer_; }
 
   QString path(QString const &name) const; // a file in the working folder
   QString iniFile() const { return path(QStringLiteral("rovanta.ini")); }
@@ -77,6 +84,8 @@ private:
   std::unique_ptr<Application> application_;
   QString previousDir_;
   QByteArray previousComspec_;
+  QByteArray previousAdbPort_;
+  FakeAdbServer adbServer_;
   Options options_;
   int syncCount_ = 0;
 };
