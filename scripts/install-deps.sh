@@ -9,6 +9,8 @@ packages=(
   dbus gnome-keyring                                    # a Secret Service for the keychain tests
   busybox                                               # the device's shell, for the start-script test
   locales                                               # localedef: the source-table test's comma locale
+  at-spi2-core gir1.2-atspi-2.0 python3-gi              # the accessibility bus and a screen reader's side of it
+  python3-dbus                                          # a keychain that never answers, for the start-up test
   "$@"
 )
 missing=()

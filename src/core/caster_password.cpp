@@ -1,5 +1,6 @@
 #include "caster_password.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -45,11 +46,47 @@ template <typename Job> Outcome run(Job *job) {
 
 } // namespace
 
-QString CasterPasswordStore::load() {
-  Outcome outcome = run(new QKeychain::ReadPasswordJob(kService));
-  QString password = outcome.error == QKeychain::NoError ? outcome.password : QString();
-  held_ = !password.isEmpty();
-  return password;
+struct CasterPasswordStore::Load {
+  bool answered = false;
+  std::function<void(QString const &)> done;
+
+  void answer(QString const &password) {
+    if (answered)
+      return;
+    answered = true;
+    if (done)
+      done(password);
+  }
+};
+
+CasterPasswordStore::CasterPasswordStore() = default;
+
+CasterPasswordStore::~CasterPasswordStore() {
+  if (load_)
+    load_->done = nullptr; // an answer after this comes to nobody
+}
+
+void CasterPasswordStore::startLoad(std::function<void(QString const &)> done) {
+  load_ = std::make_shared<Load>();
+  load_->done = [this, done = std::move(done)](QString const &password) {
+    held_ = !password.isEmpty();
+    done(password);
+  };
+  auto *job = new QKeychain::ReadPasswordJob(kService);
+  QObject::connect(job, &QKeychain::Job::finished, job, [job, load = load_](QKeychain::Job *) {
+    load->answer(job->error() == QKeychain::NoError ? job->textData() : QString());
+  });
+  // The job stays until it ends (it deletes itself then); the wait for it does not.
+  QTimer::singleShot(kAnswerTimeoutMs, job, [load = load_] { load->answer(QString()); });
+  job->setAutoDelete(true);
+  job->setInsecureFallback(false);
+  job->setKey(kEntry);
+  job->start();
+}
+
+void CasterPasswordStore::finishLoad() {
+  while (load_ && !load_->answered)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
 QString CasterPasswordStore::store(QString const &password) {

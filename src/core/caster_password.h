@@ -4,10 +4,20 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 class CasterPasswordStore {
 public:
-  // The stored password; empty when none is stored or no keychain answered.
-  QString load();
+  CasterPasswordStore();
+  ~CasterPasswordStore();
+
+  // Starts reading the stored password and returns at once: a keychain may take its time, or
+  // never answer. `done` gets the password on this thread when it answers (empty when none is
+  // stored, or when no keychain answered in time); never after this store is gone.
+  void startLoad(std::function<void(QString const &)> done);
+  // Waits, with the windows drawn meanwhile, until a started read has its answer.
+  void finishLoad();
   // Keeps `password` in the keychain; an empty one removes the entry. Returns why no keychain
   // took it, empty when one did; the password is never written anywhere else.
   QString store(QString const &password);
@@ -17,4 +27,6 @@ private:
   // password remove the entry: a stored password that could not be read at start-up must not go
   // because the field came up empty, and a run that never saw one has nothing to remove.
   bool held_ = false;
+  struct Load;
+  std::shared_ptr<Load> load_; // the read under way, shared with the keychain's answer
 };

@@ -1,9 +1,18 @@
 #include "chunk_text.h"
 
-QString decodeChunk(platform::StreamDecoder &decoder, QByteArrayView chunk) {
-  std::u16string wide = decoder.decode(std::string_view(chunk.data(), std::size_t(chunk.size())));
-  // Not QString::fromStdU16String: a chunk may well begin with U+FEFF, which is text here.
-  QString text(reinterpret_cast<QChar const *>(wide.data()), qsizetype(wide.size()));
-  text.replace(QChar(0), QChar(0x2400));
-  return text;
+#include <cstring>
+
+std::string decodeChunk(platform::StreamDecoder &decoder, std::string_view chunk) {
+  std::string text = decoder.decode(chunk);
+  if (std::memchr(text.data(), 0, text.size()) == nullptr)
+    return text;
+  std::string marked;
+  marked.reserve(text.size() + 16);
+  for (char c : text) {
+    if (c == 0)
+      marked += "\xE2\x90\x80"; // U+2400, SYMBOL FOR NULL
+    else
+      marked += c;
+  }
+  return marked;
 }

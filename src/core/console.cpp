@@ -1,12 +1,12 @@
 #include "console.h"
 
 #include "ansi_text.h"
-#include "chunk_text.h"
 #include "command_words.h"
 #include "console_reader.h"
 #include "console_writer.h"
 
 #include "platform/command_control.h"
+#include "platform/line_end.h"
 #include "platform/system_error.h"
 
 #include <utility>
@@ -53,8 +53,9 @@ Console::StartResult Console::start() {
     QMetaObject::invokeMethod(
         this, [this, code] { emit writeFailed(code); }, Qt::QueuedConnection);
   });
-  reader_ = std::make_unique<ConsoleReader>(pipes_.stdoutRead, pipes_.stderrRead,
-                                            [this](int pipe, std::string const &chunk) { show(pipe, chunk); });
+  reader_ = std::make_unique<ConsoleReader>(pipes_.stdoutRead, pipes_.stderrRead, [this] {
+    QMetaObject::invokeMethod(this, &Console::takeChunks, Qt::QueuedConnection);
+  });
   return result;
 }
 
@@ -150,18 +151,41 @@ void Console::advanceStop() {
     text = tr("Not stopped: %1 is still running").arg(line);
   }
   // The notice follows the command's last output; lines submitted meanwhile follow the notice.
-  reader_->whenDrained([this, text] {
+  afterDrain_ = [this, text] {
     emit notice(text);
     stopping_ = false;
     writer_->release();
-  });
+  };
+  reader_->markDrained();
 }
 
-void Console::show(int pipeIndex, std::string const &chunk) {
+void Console::takeChunks() {
+  if (!reader_)
+    return;
+  // A handler of an earlier chunk is still running (it shows a message box): these come after it.
+  if (showing_) {
+    deferred_ = true;
+    return;
+  }
+  showing_ = true;
+  bool drained = false;
+  std::vector<ConsoleChunk> chunks = reader_->takeChunks(&drained);
+  for (ConsoleChunk &chunk : chunks)
+    show(chunk);
+  showing_ = false;
+  if (drained)
+    if (auto done = std::exchange(afterDrain_, nullptr))
+      done();
+  if (deferred_) {
+    deferred_ = false;
+    QMetaObject::invokeMethod(this, &Console::takeChunks, Qt::QueuedConnection);
+  }
+}
+
+void Console::show(ConsoleChunk &chunk) {
   ++serial_;
   double seconds = double(clock_.elapsed()) / 1000.0;
-  QString entry = QString::asprintf("Serial: %d, time elapse:%9.3f", serial_, seconds);
-  entry += QLatin1String(platform::kLineEnd.data(), qsizetype(platform::kLineEnd.size()));
-  entry += decodeChunk(decoders_[pipeIndex], QByteArrayView(chunk.data(), qsizetype(chunk.size())));
-  emit chunkShown(entry, pipeIndex, chunk);
+  std::string header = QString::asprintf("Serial: %d, time elapse:%9.3f", serial_, seconds).toStdString();
+  chunk.header = makePaneEntry({header, platform::kLineEnd});
+  emit chunkShown(chunk);
 }

@@ -4,9 +4,9 @@
 // the interpreter in the system code page. Lives on the user-interface thread.
 #pragma once
 
+#include "console_reader.h"
 #include "running_command.h"
 
-#include "platform/codepage.h"
 #include "platform/console_pipe.h"
 
 #include <QElapsedTimer>
@@ -15,11 +15,11 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-class ConsoleReader;
 class ConsoleWriter;
 namespace platform {
 class CommandStop;
@@ -85,31 +85,36 @@ signals:
   void clearRequested();
   // EXIT at the outermost level: the application ends, without saving its settings.
   void exitRequested();
-  // One chunk as shown: its header, a line end and its text. `raw` holds the bytes as read.
-  void chunkShown(QString const &entry, int pipeIndex, std::string const &raw);
+  // One chunk as shown: its header, then its text. Chunks come in the order they were read, and
+  // none while a handler of an earlier one still runs (a message box it shows, say).
+  void chunkShown(ConsoleChunk const &chunk);
   // A line could not be written; `code` is the system's error code. Once per failed line.
   void writeFailed(int code);
   // One line of the console's own for the pane, such as the outcome of a stop.
   void notice(QString const &line);
 
 private:
-  void show(int pipeIndex, std::string const &chunk);
   // The line that started what runs now; the program's name when no line is known.
   QString runningCommandLine(std::vector<platform::ProcessEntry> const &processes,
                              std::chrono::milliseconds *elapsed = nullptr) const;
   void advanceStop();
+  // Shows what the reader has read, on the user-interface thread.
+  void takeChunks();
+  void show(ConsoleChunk &chunk);
 
   platform::ConsolePipes pipes_;
   platform::ProcessInfo process_;
   std::unique_ptr<ConsoleWriter> writer_;
   std::unique_ptr<ConsoleReader> reader_;
-  platform::StreamDecoder decoders_[2];
   QElapsedTimer clock_;
   int serial_ = 0;
+  bool showing_ = false;  // chunkShown's handlers run
+  bool deferred_ = false; // chunks came while they ran
   int shellLevel_ = 1;
   SentLines sentLines_;
   std::unique_ptr<platform::CommandStop> stop_;
   QTimer stopTimer_;
-  QString stoppedLine_;   // what the stop was asked for
-  bool stopping_ = false; // from the request until its notice is out
+  QString stoppedLine_;              // what the stop was asked for
+  bool stopping_ = false;            // from the request until its notice is out
+  std::function<void()> afterDrain_; // runs once the reader has passed its drain mark
 };

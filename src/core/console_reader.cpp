@@ -1,20 +1,16 @@
 #include "console_reader.h"
 
-#include "platform/console_pipe.h"
+#include "chunk_text.h"
 
+#include "platform/console_pipe.h"
+#include "platform/line_end.h"
+
+#include <chrono>
 #include <utility>
 
-ConsoleReader::ConsoleReader(platform::NativeHandle stdoutRead, platform::NativeHandle stderrRead, ChunkHandler handler)
-    : pipes_{stdoutRead, stderrRead}, handler_(std::move(handler)) {
-  // Queued: the handler runs on the user-interface thread, which owns this object.
-  connect(this, &ConsoleReader::chunkRead, this, &ConsoleReader::handle, Qt::QueuedConnection);
-  connect(
-      this, &ConsoleReader::drained, this,
-      [this] {
-        if (auto done = std::exchange(whenDrained_, nullptr))
-          done();
-      },
-      Qt::QueuedConnection);
+ConsoleReader::ConsoleReader(platform::NativeHandle stdoutRead, platform::NativeHandle stderrRead,
+                             std::function<void()> ready)
+    : pipes_{stdoutRead, stderrRead}, ready_(std::move(ready)) {
   start(QThread::HighPriority);
 }
 
@@ -23,59 +19,82 @@ void ConsoleReader::stop() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  handled_.notify_all();
+  wake_.notify_all();
   wait();
 }
 
-void ConsoleReader::whenDrained(std::function<void()> done) {
-  whenDrained_ = std::move(done);
+void ConsoleReader::markDrained() {
   std::lock_guard lock(mutex_);
   drainWanted_ = true;
 }
 
-void ConsoleReader::run() {
-  for (;;) {
-    bool drainWanted = false;
-    {
-      std::lock_guard lock(mutex_);
-      if (stopping_)
-        return;
-      // Only a pass that starts after the request can tell that nothing written before it waits.
-      drainWanted = drainWanted_;
-    }
-    // Output before error within a pass; the two are never merged.
-    bool readAny = false;
-    for (int pipe = 0; pipe < 2; ++pipe) {
-      chunk_ = platform::pipeReadAvailable(pipes_[pipe], kReadCap);
-      if (!chunk_.empty()) {
-        readAny = true;
-        handOver(pipe);
-      }
-    }
-    if (drainWanted && !readAny) {
-      std::lock_guard lock(mutex_);
-      drainWanted_ = false;
-      emit drained();
-    }
-    msleep(kPollIntervalMs);
-  }
-}
-
-// Like a synchronised call: chunk_ is never touched by both threads at once.
-void ConsoleReader::handOver(int pipeIndex) {
-  std::unique_lock lock(mutex_);
-  if (stopping_)
-    return;
-  handedOver_ = false;
-  emit chunkRead(pipeIndex);
-  handled_.wait(lock, [this] { return handedOver_ || stopping_; });
-}
-
-void ConsoleReader::handle(int pipeIndex) {
-  handler_(pipeIndex, chunk_);
+std::vector<ConsoleChunk> ConsoleReader::takeChunks(bool *drained) {
+  std::vector<ConsoleChunk> taken;
   {
     std::lock_guard lock(mutex_);
-    handedOver_ = true;
+    taken.swap(chunks_);
+    waitingBytes_ = 0;
+    if (drained)
+      *drained = std::exchange(drainReached_, false);
   }
-  handled_.notify_all();
+  wake_.notify_all();
+  return taken;
+}
+
+bool ConsoleReader::waitForRoom() {
+  std::unique_lock lock(mutex_);
+  wake_.wait(lock, [this] { return stopping_ || waitingBytes_ < kWaitingMax; });
+  return !stopping_;
+}
+
+void ConsoleReader::queue(ConsoleChunk chunk) {
+  bool first;
+  {
+    std::lock_guard lock(mutex_);
+    first = chunks_.empty();
+    waitingBytes_ += chunk.raw.size() + chunk.text.text.size();
+    chunks_.push_back(std::move(chunk));
+  }
+  if (first)
+    ready_();
+}
+
+void ConsoleReader::run() {
+  for (;;) {
+    bool drainWanted;
+    {
+      // Only a pass that starts after the request can tell that nothing written before it waits.
+      std::lock_guard lock(mutex_);
+      drainWanted = drainWanted_;
+    }
+    bool found = false;
+    // Output before error within a pass; the two are never merged.
+    for (int pipe = 0; pipe < 2; ++pipe) {
+      if (!waitForRoom())
+        return;
+      ConsoleChunk chunk;
+      chunk.raw = platform::pipeReadAvailable(pipes_[pipe], kReadCap);
+      if (chunk.raw.empty())
+        continue;
+      found = true;
+      chunk.pipeIndex = pipe;
+      chunk.text = makePaneEntry({decodeChunk(decoders_[pipe], chunk.raw), platform::kLineEnd});
+      queue(std::move(chunk));
+    }
+    // While text flows the pipes are read again at once: a pause here would cap reading at a
+    // pipe's size per pause.
+    if (found)
+      continue;
+    if (drainWanted) {
+      {
+        std::lock_guard lock(mutex_);
+        drainWanted_ = false;
+        drainReached_ = true;
+      }
+      ready_();
+    }
+    std::unique_lock lock(mutex_);
+    if (wake_.wait_for(lock, std::chrono::milliseconds(kPollIntervalMs), [this] { return stopping_; }))
+      return;
+  }
 }

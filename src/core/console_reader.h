@@ -1,60 +1,74 @@
-// The console output reader: polls the interpreter's output and error pipes without blocking and
-// hands each piece of text it finds (a chunk) to the user-interface thread. It waits until the
-// chunk has been handled there before it reads on, so that the handlers may show a message box
-// and nothing more is read meanwhile.
+// The console output reader: polls the interpreter's output and error pipes without blocking,
+// decodes each piece of text it finds (a chunk) and makes it ready for the output pane on its own
+// thread, and queues it for the user-interface thread. It reads on while the window shows what it
+// read before, so reading, decoding and painting overlap; it waits only while the window has
+// more than a few megabytes still to take.
 #pragma once
 
+#include "pane_entry.h"
+
+#include "platform/codepage.h"
 #include "platform/native_handle.h"
 
 #include <QThread>
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
+
+// One chunk of console output, as read and as shown.
+struct ConsoleChunk {
+  int pipeIndex = 0; // 0 output, 1 error
+  std::string raw;   // the bytes as read
+  PaneEntry header;  // "Serial: N, time elapse: S.sss" and a line end; added when shown
+  PaneEntry text;    // the chunk's text and the line end after it
+};
 
 class ConsoleReader : public QThread {
   Q_OBJECT
 
 public:
-  // Called on the user-interface thread with the pipe's index (0 output, 1 error) and the bytes.
-  using ChunkHandler = std::function<void(int pipeIndex, std::string const &chunk)>;
+  // Starts polling at once. `ready` is called on the reader's thread when chunks wait where
+  // there were none; the user-interface thread then takes them with takeChunks(). The pipes
+  // stay owned by the caller, which stops the reader (stop()) before it closes them.
+  ConsoleReader(platform::NativeHandle stdoutRead, platform::NativeHandle stderrRead, std::function<void()> ready);
 
-  // Starts polling at once. The pipes stay owned by the caller, which stops the reader (stop())
-  // before it closes them. Must be created on the user-interface thread.
-  ConsoleReader(platform::NativeHandle stdoutRead, platform::NativeHandle stderrRead, ChunkHandler handler);
-
-  // Asks the thread to end and waits for it. Safe while the thread waits for a hand-over.
+  // Asks the thread to end and waits for it.
   void stop();
+  // The chunks read since the last call, in the order they were read. `drained`, when given, says
+  // whether the mark asked for with markDrained() came after them.
+  std::vector<ConsoleChunk> takeChunks(bool *drained = nullptr);
 
-  // Runs `done` on the user-interface thread after the next pass that finds both pipes empty, so
-  // after every chunk that was waiting has been handled. One request at a time: ask again only
-  // after `done` has run.
-  void whenDrained(std::function<void()> done);
-
-  // Most bytes read from one pipe in one pass, and the pause between two passes.
+  // Most bytes read from one pipe in one pass; the pause after a pass that found nothing; how
+  // many bytes may wait for the window before the reader waits too.
   static constexpr std::size_t kReadCap = 4 * 1024 * 1024;
   static constexpr int kPollIntervalMs = 10;
+  static constexpr std::size_t kWaitingMax = 4 * 1024 * 1024;
 
-signals:
-  void chunkRead(int pipeIndex);
-  void drained();
+  // Marks the end of the next pass that finds both pipes empty: every chunk written to the pipes
+  // before the call is then queued, and the takeChunks() that takes the last of them says so.
+  void markDrained();
 
 protected:
   void run() override;
 
 private:
-  void handOver(int pipeIndex);
-  void handle(int pipeIndex);
+  // Waits while the window is behind; false when stopping.
+  bool waitForRoom();
+  void queue(ConsoleChunk chunk);
 
   platform::NativeHandle pipes_[2];
-  ChunkHandler handler_;
-  std::string chunk_;                 // the chunk read last, handed over to the user-interface thread
-  std::function<void()> whenDrained_; // user-interface thread only
+  std::function<void()> ready_;
+  platform::StreamDecoder decoders_[2];
 
   std::mutex mutex_;
-  std::condition_variable handled_;
-  bool handedOver_ = false;
+  std::condition_variable wake_;
+  std::vector<ConsoleChunk> chunks_;
+  std::size_t waitingBytes_ = 0;
   bool stopping_ = false;
   bool drainWanted_ = false;
+  bool drainReached_ = false;
 };

@@ -24,7 +24,7 @@ DeviceLink::DeviceLink(Console &console, QObject *parent)
     : QObject(parent), console_(console),
       tracker_(new AdbTracker(QString::fromLatin1(platform::kAdb.data(), qsizetype(platform::kAdb.size())), this)) {
   connect(&console, &Console::chunkShown, this,
-          [this](QString const &, int pipe, std::string const &raw) { take(pipe, raw); });
+          [this](ConsoleChunk const &chunk) { take(chunk.pipeIndex, chunk.raw); });
   connect(tracker_, &AdbTracker::devicesChanged, this, &DeviceLink::followReceivers);
   connect(tracker_, &AdbTracker::trackingChanged, this, &DeviceLink::followReceivers);
   tracker_->start();
@@ -135,7 +135,8 @@ void DeviceLink::sendFastboot(std::string_view tail) {
 void DeviceLink::sendLine(std::string const &line) {
   // With several receivers attached, adb and fastboot refuse to guess which one is meant.
   bool addressed = !chosen_.empty() && receivers_.size() > 1;
-  console_.submit(fromAnsi(addressed ? withReceiverOption(line, serialWord(chosen_, platform::kCmdInterpreter)) : line));
+  console_.submit(
+      fromAnsi(addressed ? withReceiverOption(line, serialWord(chosen_, platform::kCmdInterpreter)) : line));
 }
 
 void DeviceLink::take(int pipeIndex, std::string const &chunk) {

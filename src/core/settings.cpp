@@ -80,14 +80,18 @@ void SettingsStore::load() {
   ntrip::CasterPathParts parts = ntrip::SplitCasterPath(values_.ntrip.casterPath);
   if (!parts.password.empty())
     return;
-  QString stored = passwords_.load();
-  if (stored.isEmpty())
-    return;
-  parts.password = toAnsi(stored);
-  values_.ntrip.casterPath = ntrip::ComposeCasterPath(parts);
+  // Off the start-up path: a keychain that takes its time no longer holds the windows back.
+  passwords_.startLoad([this](QString const &stored) {
+    ntrip::CasterPathParts now = ntrip::SplitCasterPath(values_.ntrip.casterPath);
+    if (stored.isEmpty() || !now.password.empty())
+      return;
+    now.password = toAnsi(stored);
+    values_.ntrip.casterPath = ntrip::ComposeCasterPath(now);
+  });
 }
 
 SettingsStore::SaveOutcome SettingsStore::save() {
+  awaitPassword();
   SaveOutcome outcome;
   ntrip::CasterPathParts parts = ntrip::SplitCasterPath(values_.ntrip.casterPath);
   QString problem = passwords_.store(fromAnsi(parts.password));

@@ -47,8 +47,12 @@ public:
   Settings const &values() const { return values_; }
 
   // Reads the file; a password typed into the file by hand is used as it stands, otherwise the
-  // keychain's password is put into the caster path.
+  // keychain is asked, without waiting for it: its password goes into the caster path when it
+  // answers, if the path has no password by then.
   void load();
+  // Waits for the keychain's answer to load(), if it has not come yet: before the password is
+  // shown or saved.
+  void awaitPassword() { passwords_.finishLoad(); }
 
   struct SaveOutcome {
     int fileError = 0;       // 0, or the system error code of the failed file write

@@ -1,13 +1,17 @@
 #include "console_pane.h"
 
-#include "core/ansi_text.h"
+#include "console_pane_accessible.h"
 
-#include "platform/console_pipe.h"
+#include "platform/codepage.h"
+#include "platform/line_end.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -15,167 +19,207 @@ namespace {
 
 constexpr int kMargin = 3;
 constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextExpandTabs;
+// Highlighting stops after this many matches in sight (a one-letter search in a dense log).
+constexpr std::size_t kMatchesInSightMax = 10000;
+
+QColor const kMatchColour(255, 232, 120);
+QColor const kCurrentMatchColour(255, 160, 60);
 
 } // namespace
 
 ConsolePane::ConsolePane(QWidget *parent) : QAbstractScrollArea(parent) {
+  installConsolePaneAccessibility();
   setFocusPolicy(Qt::StrongFocus);
+  setAccessibleName(tr("Console output"));
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setBackgroundRole(QPalette::Base);
+  buildMenu();
+  // A scroll by the user decides whether the view follows the output: away from the end it
+  // stops, back at the end it follows again. The bar has not moved yet when this is emitted.
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
+    QScrollBar *bar = verticalScrollBar();
+    setFollowOutput(bar->sliderPosition() >= bar->maximum());
+  });
+  insertReport_.setSingleShot(true);
+  insertReport_.setInterval(kInsertReportMs);
+  connect(&insertReport_, &QTimer::timeout, this, &ConsolePane::reportInsertion);
   clearAll();
 }
 
+void ConsolePane::buildMenu() {
+  menu_ = new QMenu(this);
+  copy_ = menu_->addAction(tr("Copy"), this, [this] { QApplication::clipboard()->setText(selectedText()); });
+  copy_->setShortcut(QKeySequence::Copy);
+  selectAll_ = menu_->addAction(tr("Select All"), this, [this] { setSelection(0, text_.charCount()); });
+  selectAll_->setShortcut(QKeySequence::SelectAll);
+  menu_->addSeparator();
+  // Added to the pane as well, so that Ctrl+F works anywhere in its window.
+  find_ = new QAction(tr("Find..."), this);
+  find_->setShortcut(QKeySequence::Find);
+  find_->setShortcutContext(Qt::WindowShortcut);
+  connect(find_, &QAction::triggered, this, &ConsolePane::findRequested);
+  addAction(find_);
+  menu_->addAction(find_);
+  menu_->addSeparator();
+  clear_ = menu_->addAction(tr("Clear"), this, &ConsolePane::clearAll);
+  menu_->addSeparator();
+  follow_ = menu_->addAction(tr("Follow Output"));
+  follow_->setCheckable(true);
+  follow_->setChecked(true);
+  connect(follow_, &QAction::triggered, this, &ConsolePane::setFollowOutput);
+}
+
+bool ConsolePane::followsOutput() const { return follow_->isChecked(); }
+
+void ConsolePane::setFollowOutput(bool follow) {
+  follow_->setChecked(follow);
+  if (follow)
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
 void ConsolePane::appendEntry(QString const &entry) {
-  QScrollBar *bar = verticalScrollBar();
-  // Follow the output only when the user has not scrolled up to read something.
-  bool followEnd = bar->value() >= bar->maximum();
-  static QString const lineEnd = QString::fromLatin1(platform::kLineEnd.data(), qsizetype(platform::kLineEnd.size()));
-  QStringView pieces[] = {entry, lineEnd};
-  for (QStringView text : pieces) {
-    qsizetype runStart = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-      QChar c = text[i];
-      if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-        continue;
-      appendShown(text.mid(runStart, i - runStart));
-      runStart = i + 1;
-      if (pendingCr_) {
-        pendingCr_ = false;
-        if (c == QLatin1Char('\n')) {
-          differences_.back().kind = Difference::CrLf;
-          continue;
-        }
-      }
-      if (c == QLatin1Char('\r')) {
-        differences_.push_back({shownLength_, Difference::LoneCr});
-        pendingCr_ = true;
-      }
-      breakLine();
-    }
-    appendShown(text.mid(runStart));
-  }
+  QByteArray utf8 = entry.toUtf8();
+  appendEntry(makePaneEntry({std::string_view(utf8.constData(), std::size_t(utf8.size())), platform::kLineEnd}));
+}
+
+void ConsolePane::appendEntry(PaneEntry const &entry) {
+  qsizetype const at = text_.byteCount();
+  text_.append(entry);
+  longestLine_ = std::max(longestLine_, qsizetype(entry.longestLine));
   updateScrollBars();
-  if (followEnd)
-    bar->setValue(bar->maximum());
+  if (followsOutput())
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
   viewport()->update();
+  if (QAccessible::isActive()) {
+    if (unreportedFrom_ < 0)
+      unreportedFrom_ = at;
+    if (!insertReport_.isActive())
+      insertReport_.start();
+  }
+  emit textAppended();
 }
 
-void ConsolePane::appendShown(QStringView text) {
-  if (text.isEmpty())
+void ConsolePane::reportInsertion() {
+  qsizetype from = unreportedFrom_;
+  unreportedFrom_ = -1;
+  if (from < 0 || !QAccessible::isActive())
     return;
-  pendingCr_ = false;
-  while (!text.isEmpty()) {
-    qsizetype lineLength = pages_.back().size() - lines_.back().offset;
-    // A line of megabytes would be painted as one: break it for display only.
-    if (lineLength >= kDisplayLineMax) {
-      differences_.push_back({shownLength_, Difference::AddedBreak});
-      breakLine();
-      lineLength = 0;
-    }
-    qsizetype take = std::min(text.size(), kDisplayLineMax - lineLength);
-    if (take < text.size() && text[take - 1].isHighSurrogate())
-      ++take; // keep a surrogate pair on one line
-    pages_.back().append(text.left(take));
-    shownLength_ += take;
-    longestLine_ = std::max(longestLine_, lineLength + take);
-    text = text.mid(take);
-  }
-}
-
-void ConsolePane::breakLine() {
-  pages_.back().append(QLatin1Char('\n'));
-  ++shownLength_;
-  if (pages_.back().size() >= kPageChars) {
-    pages_.emplace_back();
-    // A line never spans two pages, and a page never grows past this: no page is ever copied.
-    pages_.back().reserve(kPageChars + kDisplayLineMax + 2);
-  }
-  lines_.push_back({int(pages_.size()) - 1, int(pages_.back().size())});
+  QAccessibleTextInsertEvent event(this, int(text_.charAtByte(from)), text_.shownText(from, text_.byteCount()));
+  QAccessible::updateAccessibility(&event);
 }
 
 void ConsolePane::clearAll() {
-  pages_.clear();
-  pages_.emplace_back();
-  pages_.back().reserve(kPageChars + kDisplayLineMax + 2);
-  lines_.assign(1, {0, 0});
-  differences_.clear();
-  shownLength_ = 0;
+  if (insertReport_.isActive()) {
+    insertReport_.stop();
+    reportInsertion();
+  }
+  qsizetype removed = text_.charCount();
+  text_.clear();
   longestLine_ = 0;
-  pendingCr_ = false;
   anchor_ = cursor_ = {};
+  unreportedFrom_ = -1;
   updateScrollBars();
   viewport()->update();
-}
-
-QStringView ConsolePane::lineText(qsizetype line) const {
-  LineStart start = lines_[std::size_t(line)];
-  QString const &page = pages_[std::size_t(start.page)];
-  qsizetype end = page.size();
-  if (line + 1 < lineCount()) {
-    LineStart next = lines_[std::size_t(line + 1)];
-    end = (next.page == start.page ? next.offset : page.size()) - 1; // without the break
+  if (removed > 0 && QAccessible::isActive()) {
+    // What was removed is of no use to a reader; its length is (Qt's text controls do the same).
+    QAccessibleTextRemoveEvent event(this, 0, QString(removed, QLatin1Char(' ')));
+    QAccessible::updateAccessibility(&event);
   }
-  return QStringView(page).mid(start.offset, end - start.offset);
+  emit cleared();
 }
 
 QString ConsolePane::wholeText(qsizetype fromShown) const {
-  fromShown = std::clamp<qsizetype>(fromShown, 0, shownLength_);
   QString text;
-  text.reserve(shownLength_ - fromShown + qsizetype(differences_.size()));
-  auto difference = std::lower_bound(differences_.begin(), differences_.end(), fromShown,
-                                     [](Difference const &d, qsizetype at) { return d.position < at; });
-  qsizetype pageStart = 0;
-  for (QString const &page : pages_) {
-    if (pageStart + page.size() <= fromShown) {
-      pageStart += page.size();
-      continue;
-    }
-    qsizetype from = std::max<qsizetype>(0, fromShown - pageStart);
-    for (; difference != differences_.end() && difference->position < pageStart + page.size(); ++difference) {
-      qsizetype at = difference->position - pageStart;
-      text += QStringView(page).mid(from, at - from);
-      if (difference->kind == Difference::CrLf)
-        text += QLatin1String("\r\n");
-      else if (difference->kind == Difference::LoneCr)
-        text += QLatin1Char('\r');
-      from = at + 1; // the break shown in its place
-    }
-    text += QStringView(page).mid(from);
-    pageStart += page.size();
-  }
+  text.reserve(text_.charCount() - std::clamp<qsizetype>(fromShown, 0, text_.charCount()) + 64);
+  text_.visitAppended(text_.byteAtChar(fromShown), [&](std::string_view piece) {
+    text += QString::fromUtf8(piece.data(), qsizetype(piece.size()));
+  });
   return text;
 }
 
 QString ConsolePane::saveToFile(QString const &fileName) const {
-  std::string bytes = toAnsi(wholeText());
   QFile file(fileName);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
     return file.errorString();
-  if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+  bool written = true;
+  // Piece by piece: a dump of a long log never holds a second copy of it.
+  text_.visitAppended(0, [&](std::string_view piece) {
+    std::string bytes = platform::utf8ToAnsi(piece);
+    written = written && file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+  });
+  if (!written)
     return file.errorString();
   file.close();
   return file.error() == QFileDevice::NoError ? QString() : file.errorString();
 }
 
+qsizetype ConsolePane::offsetOf(Place place) const {
+  return text_.lineStartChar(place.line) + std::min(place.column, text_.lineText(place.line).size());
+}
+
+ConsolePane::Place ConsolePane::placeOf(qsizetype offset) const {
+  offset = std::clamp<qsizetype>(offset, 0, text_.charCount());
+  qsizetype line = text_.lineAtChar(offset);
+  return {line, std::min(offset - text_.lineStartChar(line), text_.lineText(line).size())};
+}
+
 QString ConsolePane::selectedText() const {
-  Place from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
-  QString text;
-  for (qsizetype line = from.line; line <= to.line && line < lineCount(); ++line) {
-    QStringView shown = lineText(line);
-    qsizetype start = line == from.line ? from.column : 0;
-    qsizetype end = line == to.line ? to.column : shown.size();
-    text += shown.mid(start, end - start);
-    if (line != to.line)
-      text += QLatin1Char('\n');
+  qsizetype from = std::min(selectionAnchor(), caretPosition()), to = std::max(selectionAnchor(), caretPosition());
+  return text_.shownText(text_.byteAtChar(from), text_.byteAtChar(to));
+}
+
+void ConsolePane::setSelection(qsizetype anchor, qsizetype caret) {
+  anchor_ = placeOf(anchor);
+  cursor_ = placeOf(caret);
+  selectionChanged();
+}
+
+void ConsolePane::selectionChanged() {
+  viewport()->update();
+  if (!QAccessible::isActive())
+    return;
+  qsizetype anchor = selectionAnchor(), caret = caretPosition();
+  QAccessibleTextSelectionEvent selection(this, int(std::min(anchor, caret)), int(std::max(anchor, caret)));
+  selection.setCursorPosition(int(caret));
+  QAccessible::updateAccessibility(&selection);
+}
+
+void ConsolePane::scrollToOffset(qsizetype offset) {
+  Place place = placeOf(offset);
+  QScrollBar *bar = verticalScrollBar();
+  int rows = std::max(1, viewport()->height() / lineHeight());
+  if (place.line < bar->value() || place.line >= bar->value() + rows) {
+    setFollowOutput(false);
+    bar->setValue(int(std::max<qsizetype>(0, place.line - rows / 3)));
   }
-  return text;
+  QScrollBar *across = horizontalScrollBar();
+  int x = columnX(text_.lineText(place.line), place.column);
+  if (x < across->value() || x > across->value() + viewport()->width() - 4 * kMargin)
+    across->setValue(std::max(0, x - viewport()->width() / 3));
+}
+
+void ConsolePane::setHighlight(std::shared_ptr<TextMatcher const> matcher, TextRange current) {
+  highlight_ = std::move(matcher);
+  currentMatch_ = current;
+  viewport()->update();
 }
 
 int ConsolePane::lineHeight() const { return fontMetrics().lineSpacing(); }
 
-int ConsolePane::columnX(QStringView line, qsizetype column) const {
-  return fontMetrics().size(kTextFlags, line.left(column).toString()).width();
+int ConsolePane::columnX(QString const &line, qsizetype column) const {
+  return fontMetrics().size(kTextFlags, line.left(column)).width();
 }
+
+QRect ConsolePane::characterRect(qsizetype offset) const {
+  Place place = placeOf(offset);
+  QString line = text_.lineText(place.line);
+  int left = columnX(line, place.column);
+  int right = place.column < line.size() ? columnX(line, place.column + 1) : left + fontMetrics().averageCharWidth();
+  int y = int(place.line - verticalScrollBar()->value()) * lineHeight();
+  return QRect(kMargin - horizontalScrollBar()->value() + left, y, right - left, lineHeight());
+}
+
+qsizetype ConsolePane::offsetAt(QPoint viewportPoint) const { return offsetOf(placeAt(viewportPoint)); }
 
 void ConsolePane::updateScrollBars() {
   int rows = std::max(1, viewport()->height() / lineHeight());
@@ -189,6 +233,20 @@ void ConsolePane::updateScrollBars() {
   horizontalScrollBar()->setRange(0, std::max(0, width + 2 * kMargin - viewport()->width()));
 }
 
+std::vector<TextRange> ConsolePane::matchesInSight(qsizetype first, qsizetype last) const {
+  std::vector<TextRange> matches;
+  if (!highlight_ || highlight_->isEmpty())
+    return matches;
+  // A match may begin on a line above and run into the first one in sight.
+  qsizetype from = std::max<qsizetype>(0, text_.lineStartByte(first) - qsizetype(highlight_->longestMatch()));
+  qsizetype to = last < lineCount() ? text_.lineStartByte(last) : text_.byteCount();
+  forEachMatch(text_, *highlight_, from, to, [&](TextRange r) {
+    matches.push_back(r);
+    return matches.size() < kMatchesInSightMax;
+  });
+  return matches;
+}
+
 void ConsolePane::paintEvent(QPaintEvent *) {
   QPainter painter(viewport());
   int const height = lineHeight();
@@ -197,25 +255,40 @@ void ConsolePane::paintEvent(QPaintEvent *) {
   qsizetype const last = std::min(lineCount(), first + viewport()->height() / height + 2);
   Place const from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
   QPalette const &colours = palette();
+  std::vector<TextRange> const matches = matchesInSight(first, last);
+  auto match = matches.begin();
   for (qsizetype line = first; line < last; ++line) {
-    QStringView shown = lineText(line);
+    QString shown = text_.lineText(line);
     QRect row(x, int(line - first) * height, 1 << 24, height);
+    // Matches behind the text; the current one in a colour of its own.
+    std::string_view bytes = text_.lineBytes(line);
+    qsizetype const start = text_.lineStartByte(line), end = start + qsizetype(bytes.size());
+    while (match != matches.end() && match->end <= start)
+      ++match;
+    for (auto m = match; m != matches.end() && m->start < end; ++m) {
+      auto column = [&](qsizetype at) {
+        return qsizetype(utf16Length(bytes.substr(0, std::size_t(std::clamp<qsizetype>(at - start, 0, end - start)))));
+      };
+      int left = columnX(shown, column(m->start)), right = columnX(shown, column(m->end));
+      painter.fillRect(QRect(x + left, row.top(), std::max(2, right - left), height),
+                       *m == currentMatch_ ? kCurrentMatchColour : kMatchColour);
+    }
     if (from == to || line < from.line || line > to.line) {
       painter.setPen(colours.color(QPalette::Text));
-      painter.drawText(row, kTextFlags, shown.toString());
+      painter.drawText(row, kTextFlags, shown);
       continue;
     }
     // The selected part of the line in the highlight colours, between the plain parts.
-    qsizetype start = line == from.line ? std::min(from.column, shown.size()) : 0;
-    qsizetype end = line == to.line ? std::min(to.column, shown.size()) : shown.size();
-    int startX = columnX(shown, start), endX = columnX(shown, end);
+    qsizetype selStart = line == from.line ? std::min(from.column, shown.size()) : 0;
+    qsizetype selEnd = line == to.line ? std::min(to.column, shown.size()) : shown.size();
+    int startX = columnX(shown, selStart), endX = columnX(shown, selEnd);
     int extra = line == to.line ? 0 : fontMetrics().averageCharWidth();
     painter.fillRect(QRect(x + startX, row.top(), endX - startX + extra, height), colours.highlight());
     painter.setPen(colours.color(QPalette::Text));
-    painter.drawText(row, kTextFlags, shown.left(start).toString());
-    painter.drawText(row.adjusted(endX, 0, 0, 0), kTextFlags, shown.mid(end).toString());
+    painter.drawText(row, kTextFlags, shown.left(selStart));
+    painter.drawText(row.adjusted(endX, 0, 0, 0), kTextFlags, shown.mid(selEnd));
     painter.setPen(colours.color(QPalette::HighlightedText));
-    painter.drawText(row.adjusted(startX, 0, 0, 0), kTextFlags, shown.mid(start, end - start).toString());
+    painter.drawText(row.adjusted(startX, 0, 0, 0), kTextFlags, shown.mid(selStart, selEnd - selStart));
   }
 }
 
@@ -233,7 +306,7 @@ void ConsolePane::changeEvent(QEvent *event) {
 ConsolePane::Place ConsolePane::placeAt(QPoint point) const {
   qsizetype line = verticalScrollBar()->value() + std::max(0, point.y()) / lineHeight();
   line = std::clamp<qsizetype>(line, 0, lineCount() - 1);
-  QStringView shown = lineText(line);
+  QString shown = text_.lineText(line);
   int x = point.x() - kMargin + horizontalScrollBar()->value();
   // The last column whose left edge is left of the pointer.
   qsizetype low = 0, high = shown.size();
@@ -253,21 +326,26 @@ void ConsolePane::mousePressEvent(QMouseEvent *event) {
   cursor_ = placeAt(event->position().toPoint());
   if (!(event->modifiers() & Qt::ShiftModifier))
     anchor_ = cursor_;
-  viewport()->update();
+  selectionChanged();
 }
 
 void ConsolePane::mouseMoveEvent(QMouseEvent *event) {
   if (!(event->buttons() & Qt::LeftButton))
     return;
   cursor_ = placeAt(event->position().toPoint());
-  viewport()->update();
+  selectionChanged();
 }
 
 void ConsolePane::mouseDoubleClickEvent(QMouseEvent *event) {
   Place at = placeAt(event->position().toPoint());
   anchor_ = {at.line, 0};
-  cursor_ = {at.line, lineText(at.line).size()};
-  viewport()->update();
+  cursor_ = {at.line, text_.lineText(at.line).size()};
+  selectionChanged();
+}
+
+void ConsolePane::contextMenuEvent(QContextMenuEvent *event) {
+  copy_->setEnabled(anchor_ != cursor_);
+  menu_->popup(event->globalPos());
 }
 
 void ConsolePane::keyPressEvent(QKeyEvent *event) {
@@ -275,13 +353,12 @@ void ConsolePane::keyPressEvent(QKeyEvent *event) {
   if (event->matches(QKeySequence::Copy)) {
     QApplication::clipboard()->setText(selectedText());
   } else if (event->matches(QKeySequence::SelectAll)) {
-    anchor_ = {};
-    cursor_ = {lineCount() - 1, lineText(lineCount() - 1).size()};
-    viewport()->update();
-  } else if (event->matches(QKeySequence::MoveToStartOfDocument)) {
+    setSelection(0, text_.charCount());
+  } else if (event->matches(QKeySequence::MoveToStartOfDocument) || event->key() == Qt::Key_Home) {
+    setFollowOutput(false);
     bar->setValue(0);
-  } else if (event->matches(QKeySequence::MoveToEndOfDocument)) {
-    bar->setValue(bar->maximum());
+  } else if (event->matches(QKeySequence::MoveToEndOfDocument) || event->key() == Qt::Key_End) {
+    setFollowOutput(true);
   } else if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
     bar->triggerAction(event->key() == Qt::Key_PageUp ? QAbstractSlider::SliderPageStepSub
                                                       : QAbstractSlider::SliderPageStepAdd);

@@ -2,6 +2,7 @@
 
 #include "console_pane.h"
 #include "console_status.h"
+#include "find_bar.h"
 #include "stop_key.h"
 
 #include "core/console.h"
@@ -33,8 +34,11 @@ MainWindow::MainWindow(Console &console, DeviceLink &device, SettingsStore &sett
 
   connect(&console, &Console::submitted, this, &MainWindow::onSubmitted);
   connect(&console, &Console::clearRequested, pane, &ConsolePane::clearAll);
-  connect(&console, &Console::chunkShown, pane, [this](QString const &entry) { pane->appendEntry(entry); });
-  connect(&console, &Console::notice, pane, &ConsolePane::appendEntry);
+  connect(&console, &Console::chunkShown, pane, [this](ConsoleChunk const &chunk) {
+    pane->appendEntry(chunk.header);
+    pane->appendEntry(chunk.text);
+  });
+  connect(&console, &Console::notice, pane, qOverload<QString const &>(&ConsolePane::appendEntry));
   connect(&console, &Console::writeFailed, this,
           [](int code) { messages::reportSystemError(QStringLiteral("WriteFile"), code); });
   connect(&device, &DeviceLink::statusTextChanged, statusPanel_, &QLabel::setText);
@@ -76,19 +80,23 @@ void MainWindow::buildWindow() {
   pane->setObjectName(QStringLiteral("pane"));
   pane->setAccessibleName(QStringLiteral("Console output"));
   pane->setFont(formFont());
-  pane->setContextMenuPolicy(Qt::CustomContextMenu);
+  findBar = new FindBar(pane, central);
   layout->addWidget(commandBox);
   layout->addWidget(pane);
+  layout->addWidget(findBar);
   runButton = new QPushButton(QStringLiteral("Run"), central);
   runButton->setGeometry(701, 19, 75, 25);
   runButton->setVisible(false);
   connect(runButton, &QPushButton::clicked, this, &MainWindow::onRun);
   setCentralWidget(central);
 
-  paneMenu = new QMenu(this);
-  dumpAction = paneMenu->addAction(QStringLiteral("Dump Screen Output"), this, &MainWindow::onDump);
-  connect(pane, &QWidget::customContextMenuRequested, this,
-          [this](QPoint const &at) { paneMenu->popup(pane->viewport()->mapToGlobal(at)); });
+  // The pane's own menu, with the dump first.
+  paneMenu = pane->contextMenu();
+  dumpAction = new QAction(QStringLiteral("Dump Screen Output"), this);
+  connect(dumpAction, &QAction::triggered, this, &MainWindow::onDump);
+  QAction *first = paneMenu->actions().value(0);
+  paneMenu->insertAction(first, dumpAction);
+  paneMenu->insertSeparator(first);
 
   statusPanel_ = new QLabel;
   statusPanel_->setMinimumWidth(100);
@@ -155,6 +163,7 @@ void MainWindow::buildMenus() {
   stopAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Pause), QKeySequence(Qt::CTRL | Qt::Key_Cancel)});
   stopAction->setEnabled(false);
   installStopKey(commandBox->lineEdit(), stopAction);
+  consoleMenu->addAction(pane->findAction());
   clearAction = consoleMenu->addAction(QStringLiteral("Clear"), &console_, &Console::clear);
   // The same action as the pane's context menu.
   consoleMenu->addAction(dumpAction);

@@ -13,6 +13,7 @@ class Console;
 class ConsolePane;
 class ConsoleStatus;
 class DeviceLink;
+class FindBar;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -35,6 +36,7 @@ public:
 
   QComboBox *commandBox = nullptr;
   ConsolePane *pane = nullptr;
+  FindBar *findBar = nullptr; // under the pane, opened by its Find... (Ctrl+F)
   QPushButton *runButton = nullptr;
   QMenu *paneMenu = nullptr;
   QAction *dumpAction = nullptr;
@@ -76,7 +78,7 @@ private:
   ConsoleStatus *consoleStatus_ = nullptr;
   QLabel *receiverProblem_ = nullptr; // why the receivers are not followed, while they are not
   QStringList receiverItems_;         // the receiver menu's captions and the chosen serial, as shown
-  bool saving_ = false; // the keychain is waited for in a local event loop
+  bool saving_ = false;               // the keychain is waited for in a local event loop
 };
 
 // "Rovanta V00R01C03preview@Apr 23 2021 14:39:13": name, version and the build's date and time.

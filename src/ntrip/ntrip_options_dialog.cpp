@@ -142,6 +142,7 @@ int NtripOptionsDialog::openAs(NtripRole role) {
 }
 
 void NtripOptionsDialog::fillFromSettings() {
+  settings_.awaitPassword();
   NtripSettings const &s = settings_.values().ntrip;
   selectIndex(outputModeBox, s.outMode);
   selectIndex(restartIntervalBox, s.failStart);
@@ -266,7 +267,8 @@ void NtripOptionsDialog::pushHistory(QComboBox *box, ntrip::History &history) {
 bool NtripOptionsDialog::startBrowser() {
   // Only a rover sends its sentence; a base's hidden one says nothing about where it stands.
   std::string sentence = role_ == NtripRole::Rover ? toAnsi(sentenceEdit->text()) : std::string();
-  return browsers_->start(ntrip::browserCommandLine(toAnsi(addressBox->currentText()), toAnsi(portEdit->text()), sentence));
+  return browsers_->start(
+      ntrip::browserCommandLine(toAnsi(addressBox->currentText()), toAnsi(portEdit->text()), sentence));
 }
 
 void NtripOptionsDialog::takeBrowserReply(QByteArray const &reply) {

@@ -15,12 +15,19 @@ std::u16string ansiToWide(std::string_view text);
 // becomes the code page's default character ('?'), never a look-alike. No length limit.
 std::string wideToAnsi(std::u16string_view text);
 
-// Decodes console output that arrives in pieces: the first bytes of a character cut off at the end
-// of one piece are kept until the rest arrives, so the text equals that of the whole output
-// decoded at once, however it was cut.
+// 8-bit text in the system code page to UTF-8, each character as ansiToWide makes it. Text that
+// is valid UTF-8 in a UTF-8 code page comes back unchanged.
+std::string ansiToUtf8(std::string_view text);
+
+// UTF-8 (valid, as ansiToUtf8 makes it) to the system code page, as wideToAnsi does.
+std::string utf8ToAnsi(std::string_view text);
+
+// Decodes console output that arrives in pieces into UTF-8: the first bytes of a character cut
+// off at the end of one piece are kept until the rest arrives, so the text equals that of the
+// whole output decoded at once, however it was cut.
 class StreamDecoder {
 public:
-  std::u16string decode(std::string_view bytes);
+  std::string decode(std::string_view bytes);
 
 private:
   std::string held_;

@@ -1,5 +1,8 @@
 #include "codepage.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace platform {
 namespace {
 
@@ -55,6 +58,20 @@ void appendUtf8(std::string &out, char32_t c) {
   }
 }
 
+// Length of the run of ASCII bytes at the start of `s`, eight bytes at a time.
+std::size_t asciiPrefix(std::string_view s) {
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if (word & 0x8080808080808080u)
+      break;
+  }
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80)
+    ++i;
+  return i;
+}
+
 } // namespace
 
 std::size_t incompleteTail(std::string_view bytes) { return utf8IncompleteTail(bytes); }
@@ -74,6 +91,30 @@ std::u16string ansiToWide(std::string_view text) {
   }
   return out;
 }
+
+std::string ansiToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t copied = 0; // bytes of `text` already in `out`
+  std::size_t i = 0;
+  while (i < text.size()) {
+    i += asciiPrefix(text.substr(i));
+    if (i == text.size())
+      break;
+    std::size_t next = i;
+    if (decodeOne(text, next) != kReplacement || next - i == 3) {
+      i = next; // a valid sequence (U+FFFD itself included) stays as it is
+      continue;
+    }
+    out.append(text.substr(copied, i - copied));
+    out += "\xEF\xBF\xBD";
+    copied = i = next;
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+std::string utf8ToAnsi(std::string_view text) { return std::string(text); }
 
 std::string wideToAnsi(std::u16string_view text) {
   std::string out;

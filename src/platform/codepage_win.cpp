@@ -10,6 +10,29 @@ namespace {
 // The conversion calls count in int; longer texts are not command lines or settings values.
 int countOf(std::size_t size) { return size > INT_MAX ? INT_MAX : static_cast<int>(size); }
 
+std::u16string utf8ToWide(std::string_view text) {
+  int length = countOf(text.size());
+  if (length == 0)
+    return {};
+  int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+  std::u16string wide(static_cast<std::size_t>(size), u'\0');
+  size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, reinterpret_cast<wchar_t *>(wide.data()), size);
+  wide.resize(static_cast<std::size_t>(size));
+  return wide;
+}
+
+std::string wideToUtf8(std::u16string_view text) {
+  int length = countOf(text.size());
+  if (length == 0)
+    return {};
+  auto const *wide = reinterpret_cast<wchar_t const *>(text.data());
+  int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  size = ::WideCharToMultiByte(CP_UTF8, 0, wide, length, utf8.data(), size, nullptr, nullptr);
+  utf8.resize(static_cast<std::size_t>(size));
+  return utf8;
+}
+
 } // namespace
 
 std::size_t incompleteTail(std::string_view bytes) {
@@ -48,5 +71,9 @@ std::string wideToAnsi(std::u16string_view text) {
   ansi.resize(static_cast<std::size_t>(size));
   return ansi;
 }
+
+std::string ansiToUtf8(std::string_view text) { return wideToUtf8(ansiToWide(text)); }
+
+std::string utf8ToAnsi(std::string_view text) { return wideToAnsi(utf8ToWide(text)); }
 
 } // namespace platform

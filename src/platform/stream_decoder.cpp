@@ -9,7 +9,10 @@ std::size_t utf8IncompleteTail(std::string_view bytes) {
     auto lead = static_cast<unsigned char>(bytes[bytes.size() - back]);
     if ((lead & 0xC0) == 0x80)
       continue; // a continuation byte: the lead is further back
-    std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                         : lead >= 0xE0 && lead <= 0xEF ? 3
+                         : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                        : 0;
     if (length <= back)
       return 0;
     if (back >= 2) {
@@ -24,10 +27,16 @@ std::size_t utf8IncompleteTail(std::string_view bytes) {
   return 0;
 }
 
-std::u16string StreamDecoder::decode(std::string_view bytes) {
+std::string StreamDecoder::decode(std::string_view bytes) {
+  if (held_.empty()) {
+    // The usual case: nothing waits from the last piece, so the piece is decoded where it lies.
+    std::size_t complete = bytes.size() - incompleteTail(bytes);
+    held_.assign(bytes.substr(complete));
+    return ansiToUtf8(bytes.substr(0, complete));
+  }
   held_.append(bytes);
   std::size_t complete = held_.size() - incompleteTail(held_);
-  std::u16string text = ansiToWide(std::string_view(held_).substr(0, complete));
+  std::string text = ansiToUtf8(std::string_view(held_).substr(0, complete));
   held_.erase(0, complete);
   return text;
 }

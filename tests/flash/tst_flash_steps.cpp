@@ -78,8 +78,13 @@ private:
         std::string text =
             answerText.count(target) ? answerText[target] : "Writing '" + target + "'   OKAY [  0.034s]\n";
         // Half a round into the named round.
-        QTimer::singleShot(kRoundMs * (round - 1) + kRoundMs / 2, Qt::PreciseTimer, &console,
-                           [this, text] { emit console.chunkShown(QString::fromStdString(text), 1, text); });
+        QTimer::singleShot(kRoundMs * (round - 1) + kRoundMs / 2, Qt::PreciseTimer, &console, [this, text] {
+          ConsoleChunk chunk;
+          chunk.pipeIndex = 1;
+          chunk.raw = text;
+          chunk.text = makePaneEntry({text, "\n"});
+          emit console.chunkShown(chunk);
+        });
       }
   }
 };

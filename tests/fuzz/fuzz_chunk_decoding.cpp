@@ -3,6 +3,8 @@
 // rest), and no zero character ever reaches the pane.
 #include "core/chunk_text.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -14,14 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const *data, size_t size) {
   std::string_view bytes(reinterpret_cast<char const *>(data) + 1, size - 1);
 
   platform::StreamDecoder whole;
-  QString expected = decodeChunk(whole, QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+  std::string expected = decodeChunk(whole, bytes);
   platform::StreamDecoder stream;
-  QString pieces;
-  for (std::size_t at = 0; at < bytes.size(); at += step) {
-    std::string_view piece = bytes.substr(at, step);
-    pieces += decodeChunk(stream, QByteArrayView(piece.data(), qsizetype(piece.size())));
-  }
-  if (pieces != expected || pieces.contains(QChar(0)))
+  std::string pieces;
+  for (std::size_t at = 0; at < bytes.size(); at += step)
+    pieces += decodeChunk(stream, bytes.substr(at, step));
+  // The same text, with no zero byte, and valid UTF-8: what the pane stores as it is.
+  if (pieces != expected || pieces.find('\0') != std::string::npos ||
+      QString::fromUtf8(pieces).toUtf8() != QByteArray::fromStdString(pieces))
     std::abort();
   return 0;
 }

@@ -5,12 +5,15 @@
 #include "flash/flash_dialog.h"
 #include "launcher/launcher_dialog.h"
 #include "mainwindow/console_pane.h"
+#include "mainwindow/find_bar.h"
 #include "mainwindow/main_window.h"
 #include "ntrip/ntrip_options_dialog.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -41,7 +44,8 @@ private slots:
   void byteOrderMarkIsText();
   void dumpSavesThePaneWhole();
   void dumpFailureIsReported();
-  void contextMenuOffersOnlyDump();
+  void contextMenuOffersDumpFirst();
+  void findFromTheWindow();
 };
 
 void TestConsole::captionCarriesBuildMoment() {
@@ -293,11 +297,52 @@ void TestConsole::dumpFailureIsReported() {
   QVERIFY2(app.boxes[0].text.contains(QStringLiteral("no-such-folder/screen.txt")), qPrintable(app.boxes[0].text));
 }
 
-void TestConsole::contextMenuOffersOnlyDump() {
+void TestConsole::contextMenuOffersDumpFirst() {
   AppFixture app;
-  QCOMPARE(app.main().pane->contextMenuPolicy(), Qt::CustomContextMenu);
-  QCOMPARE(app.main().paneMenu->actions().size(), 1);
-  QCOMPARE(app.main().paneMenu->actions().first()->text(), QStringLiteral("Dump Screen Output"));
+  app.type(QStringLiteral("echo listed"));
+  QVERIFY(app.waitForPane(QStringLiteral("listed\n")));
+  MainWindow &window = app.main();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  // A right click on the pane opens the window's menu for it (no text box's cut and paste).
+  QPoint at(10, 10);
+  QContextMenuEvent click(QContextMenuEvent::Mouse, at, window.pane->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(window.pane->viewport(), &click);
+  QTRY_VERIFY(window.paneMenu->isVisible());
+  window.paneMenu->hide();
+  QStringList items;
+  for (QAction *action : window.paneMenu->actions())
+    items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  QCOMPARE(items, (QStringList{"Dump Screen Output", "-", "Copy", "Select All", "-", "Find...", "-", "Clear", "-",
+                               "Follow Output"}));
+  QCOMPARE(window.paneMenu->actions().first(), window.dumpAction);
+  // Find... opens the bar under the pane; Clear empties the pane as CLS does.
+  window.pane->findAction()->trigger();
+  QVERIFY(window.findBar->isVisible());
+  for (QAction *action : window.paneMenu->actions())
+    if (action->text() == QStringLiteral("Clear"))
+      action->trigger();
+  QCOMPARE(app.pane(), QString());
+}
+
+void TestConsole::findFromTheWindow() {
+  AppFixture app;
+  app.type(QStringLiteral("printf 'adb devices\\nList of devices attached\\n'"));
+  QVERIFY(app.waitForPane(QStringLiteral("attached\n")));
+  MainWindow &window = app.main();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  window.commandBox->setFocus();
+  // Ctrl+F from the command line, where the focus usually is.
+  QTest::keyClick(window.commandBox, Qt::Key_F, Qt::ControlModifier);
+  QVERIFY(window.findBar->isVisible());
+  QTest::keyClicks(window.findBar->edit(), QStringLiteral("devices"));
+  QCOMPARE(window.findBar->status(), QStringLiteral("1 of 2"));
+  QTest::keyClick(window.findBar->edit(), Qt::Key_Return);
+  QCOMPARE(window.findBar->status(), QStringLiteral("2 of 2"));
+  QCOMPARE(window.pane->selectedText(), QStringLiteral("devices"));
+  QTest::keyClick(window.findBar->edit(), Qt::Key_Escape);
+  QVERIFY(!window.findBar->isVisible());
 }
 
 QTEST_MAIN(TestConsole)

@@ -5,6 +5,7 @@
 #include "core/console.h"
 #include "mainwindow/console_pane.h"
 #include "mainwindow/console_status.h"
+#include "mainwindow/find_bar.h"
 #include "mainwindow/main_window.h"
 #include "platform/process_table.h"
 
@@ -82,7 +83,7 @@ class TestConsoleStop : public QObject {
   Q_OBJECT
 
 private slots:
-  void consoleMenuHoldsStopClearAndDump();
+  void consoleMenuHoldsStopFindClearAndDump();
   void stopEndsTheCommandAndKeepsTheInterpreter_data();
   void stopEndsTheCommandAndKeepsTheInterpreter();
   void nothingRunningSaysSo();
@@ -101,18 +102,22 @@ private slots:
   void runningText();
 };
 
-void TestConsoleStop::consoleMenuHoldsStopClearAndDump() {
+void TestConsoleStop::consoleMenuHoldsStopFindClearAndDump() {
   AppFixture app;
   QMenu *console = app.main().menuBar()->actions().last()->menu();
   QCOMPARE(app.main().menuBar()->actions().last()->text(), QStringLiteral("&Console"));
   QStringList items;
   for (QAction *item : console->actions())
     items << item->text() + (item->isEnabled() ? "" : " (off)");
-  QCOMPARE(items, (QStringList{"Stop command\tCtrl+Break", "Clear", "Dump Screen Output"}));
+  QCOMPARE(items, (QStringList{"Stop command\tCtrl+Break", "Find...", "Clear", "Dump Screen Output"}));
   QCOMPARE(app.main().stopAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Pause));
   // The pane's context menu keeps its item: the same action.
   QVERIFY(app.main().paneMenu->actions().contains(app.main().dumpAction));
   QVERIFY(console->actions().contains(app.main().dumpAction));
+  // Find... is the pane's own action: it opens the find bar from the menu bar too.
+  app.main().show();
+  console->actions().at(1)->trigger();
+  QVERIFY(app.main().findBar->isVisible());
 }
 
 void TestConsoleStop::stopEndsTheCommandAndKeepsTheInterpreter_data() {

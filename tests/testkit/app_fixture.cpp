@@ -70,7 +70,12 @@ AppFixture::~AppFixture() {
     qputenv("ANDROID_ADB_SERVER_PORT", previousAdbPort_);
 }
 
-void AppFixture::startWindows() { application_ = std::make_unique<Application>(iniFile()); }
+void AppFixture::startWindows() {
+  application_ = std::make_unique<Application>(iniFile());
+  // The keychain is asked after start-up; a test goes on once it answered, as a person would
+  // not open a dialog within the first milliseconds.
+  application_->settings().awaitPassword();
+}
 
 void AppFixture::stopWindows() { application_.reset(); }
 

@@ -1,0 +1,76 @@
+// The output pane's text: what the console printed, kept as UTF-8 in pages of about a megabyte,
+// with an index of where each display line starts. Only what is painted or asked for is decoded.
+//
+// Offsets come in two kinds: bytes of the shown text (what search works on) and its UTF-16 units
+// (what Qt's text interfaces count). The shown text has one '\n' for each line break; display
+// breaks of long lines are not characters of it, only places where a display line starts.
+#pragma once
+
+#include "core/pane_entry.h"
+
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class PaneText {
+public:
+  // A page holds whole display lines and is closed once it reaches this size.
+  static constexpr std::size_t kPageBytes = std::size_t(1) << 20;
+
+  PaneText();
+
+  void append(PaneEntry const &entry);
+  void clear();
+
+  qsizetype byteCount() const { return pages_.back().firstByte + qsizetype(pages_.back().bytes.size()); }
+  qsizetype charCount() const { return pages_.back().firstChar + pages_.back().chars; }
+  // Display lines; the last is the empty line after the last break.
+  qsizetype lineCount() const { return pages_.back().firstLine + qsizetype(pages_.back().lineStarts.size()); }
+
+  // A display line without its break.
+  std::string_view lineBytes(qsizetype line) const;
+  QString lineText(qsizetype line) const { return QString::fromUtf8(lineBytes(line)); }
+  // Whether a line break (not a display break) follows the line.
+  bool lineEndsWithBreak(qsizetype line) const;
+
+  qsizetype lineStartByte(qsizetype line) const;
+  qsizetype lineStartChar(qsizetype line) const;
+  // The display line that holds the byte or UTF-16 offset (a break belongs to the line it ends).
+  qsizetype lineAtByte(qsizetype byte) const;
+  qsizetype lineAtChar(qsizetype offset) const;
+  qsizetype charAtByte(qsizetype byte) const;
+  // The byte where the character holding UTF-16 offset `offset` begins.
+  qsizetype byteAtChar(qsizetype offset) const;
+
+  // The shown text between two byte offsets.
+  QString shownText(qsizetype fromByte, qsizetype toByte) const;
+  // The text exactly as appended, from byte `fromByte` of the shown text on, in pieces of UTF-8.
+  void visitAppended(qsizetype fromByte, std::function<void(std::string_view)> const &sink) const;
+
+  // The pages, for a search over all of the text.
+  int pageCount() const { return int(pages_.size()); }
+  std::string_view pageBytes(int page) const { return pages_[std::size_t(page)].bytes; }
+  qsizetype pageFirstByte(int page) const { return pages_[std::size_t(page)].firstByte; }
+  int pageAtByte(qsizetype byte) const;
+
+private:
+  struct Page {
+    std::string bytes;
+    std::vector<std::uint32_t> lineStarts; // display lines that start here; the first at 0
+    std::vector<std::uint32_t> lineChars;  // their UTF-16 offsets, once the page holds more than ASCII
+    std::vector<BreakMark> marks;
+    qsizetype firstByte = 0, firstChar = 0, firstLine = 0;
+    qsizetype chars = 0;
+    bool ascii = true;
+  };
+
+  Page const &pageOfLine(qsizetype line, std::size_t &index) const;
+  int pageAtChar(qsizetype offset) const;
+  static qsizetype charsBefore(Page const &page, std::size_t byte);
+  void startPage();
+
+  std::vector<Page> pages_;
+};

@@ -1,0 +1,149 @@
+// The pane's text without a window: display lines, offsets in bytes and in UTF-16 units over
+// pages of storage, the text given back as appended, and matches found across pages.
+#include "mainwindow/pane_text.h"
+#include "mainwindow/text_search.h"
+
+#include <QTest>
+
+namespace {
+
+std::string utf8(QString const &text) { return text.toStdString(); }
+
+PaneEntry entryOf(QString const &text) {
+  std::string bytes = utf8(text);
+  return makePaneEntry({bytes, "\n"});
+}
+
+} // namespace
+
+class TestPaneText : public QObject {
+  Q_OBJECT
+
+private slots:
+  void entry_data();
+  void entry();
+  void offsetsOverPages();
+  void appendedTextComesBackExactly();
+  void matchAcrossPages();
+};
+
+void TestPaneText::entry_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("shown");
+  QTest::addColumn<QList<int>>("lineStarts");
+  QTest::addColumn<int>("marks");
+  QTest::addColumn<bool>("ascii");
+  QTest::addColumn<int>("longestLine");
+  QTest::newRow("plain") << "ab\ncd"
+                         << "ab\ncd\n"
+                         << QList<int>{3, 6} << 0 << true << 2;
+  QTest::newRow("CR LF and lone CR") << "a\r\nb\rc"
+                                     << "a\nb\nc\n"
+                                     << QList<int>{2, 4, 6} << 2 << true << 1;
+  QTest::newRow("CR at the end meets the entry's break") << "a\r"
+                                                         << "a\n"
+                                                         << QList<int>{2} << 1 << true << 1;
+  QTest::newRow("two bytes, one unit") << QString::fromUtf8("é") << QString::fromUtf8("é\n") << QList<int>{3} << 0
+                                       << false << 1;
+  int const max = int(PaneEntry::kDisplayLineMax);
+  QTest::newRow("exactly the longest line") << QString(max, 'x') << QString(max, 'x') + "\n"
+                                            << QList<int>{max + 1} << 0 << true << max;
+  QTest::newRow("one past it") << QString(max + 1, 'x') << QString(max + 1, 'x') + "\n"
+                               << QList<int>{max, max + 2} << 0 << true << max + 1;
+  // The pair that would be cut stays on the line, which is one unit longer.
+  QTest::newRow("surrogate pair at the break") << QString(max - 1, 'x') + QString::fromUtf8("\xF0\x9F\x9B\xB0") + "y"
+                                               << QString(max - 1, 'x') + QString::fromUtf8("\xF0\x9F\x9B\xB0") + "y\n"
+                                               << QList<int>{max - 1 + 4, max + 5} << 0 << false << max + 1;
+}
+
+void TestPaneText::entry() {
+  QFETCH(QString, text);
+  PaneEntry entry = entryOf(text);
+  QFETCH(QString, shown);
+  QCOMPARE(QString::fromStdString(entry.text), shown);
+  QList<int> starts;
+  for (std::uint32_t start : entry.lineStarts)
+    starts << int(start);
+  QTEST(starts, "lineStarts");
+  QTEST(int(entry.marks.size()), "marks");
+  QTEST(entry.ascii, "ascii");
+  QCOMPARE(qsizetype(entry.utf16Length), shown.size());
+  QFETCH(int, longestLine);
+  QVERIFY(int(entry.longestLine) >= longestLine);
+}
+
+void TestPaneText::offsetsOverPages() {
+  PaneText text;
+  QString all;
+  for (int i = 0; all.size() < 3 * qsizetype(PaneText::kPageBytes) / 2; ++i) {
+    QString line =
+        i % 4 ? QStringLiteral("line %1 plain").arg(i) : QString::fromUtf8("Zeile %1 änderung 🛰 東京").arg(i);
+    if (i % 97 == 0)
+      line += QString(2 * PaneEntry::kDisplayLineMax, QLatin1Char('w'));
+    text.append(entryOf(line));
+    all += line + QLatin1Char('\n');
+  }
+  QVERIFY(text.pageCount() > 1);
+  QCOMPARE(text.charCount(), all.size());
+  QCOMPARE(text.shownText(0, text.byteCount()), all);
+  // Every line: where it starts in bytes and in units agrees with the text, both ways.
+  qsizetype offset = 0;
+  for (qsizetype line = 0; line + 1 < text.lineCount(); ++line) {
+    QCOMPARE(text.lineStartChar(line), offset);
+    QCOMPARE(text.lineAtChar(offset), line);
+    QCOMPARE(text.byteAtChar(offset), text.lineStartByte(line));
+    QCOMPARE(text.charAtByte(text.lineStartByte(line)), offset);
+    QString shown = text.lineText(line);
+    QCOMPARE(all.mid(offset, shown.size()), shown);
+    offset += shown.size() + (text.lineEndsWithBreak(line) ? 1 : 0);
+    if (shown.size() > 12)
+      QCOMPARE(text.charAtByte(text.byteAtChar(offset - 2)), offset - 2);
+  }
+  QCOMPARE(offset, all.size());
+}
+
+void TestPaneText::appendedTextComesBackExactly() {
+  PaneText text;
+  std::string expected;
+  for (int i = 0; expected.size() < 2 * PaneText::kPageBytes; ++i) {
+    std::string line =
+        "[" + std::to_string(i) + "] " + std::string(std::size_t(i % 300), 'a') + (i % 3 ? "\r\n" : "\r");
+    text.append(makePaneEntry({line, "\n"}));
+    expected += line + "\n";
+  }
+  std::string back;
+  text.visitAppended(0, [&](std::string_view piece) { back += piece; });
+  QVERIFY(back == expected);
+}
+
+void TestPaneText::matchAcrossPages() {
+  PaneText text;
+  // The long line begins one display line before the end of the first page: the page ends at
+  // its display break, inside the word.
+  std::size_t const before = PaneEntry::kDisplayLineMax;
+  std::string filler;
+  while (filler.size() + before + 100 < PaneText::kPageBytes)
+    filler += std::string(79, '-') + "\n";
+  filler += std::string(PaneText::kPageBytes - before - filler.size() - 1, '-');
+  text.append(makePaneEntry({filler, "\n"}));
+  std::string line = std::string(before - 3, 'x') + "needle" + std::string(2 * PaneEntry::kDisplayLineMax, 'x');
+  text.append(makePaneEntry({line, "\n"}));
+  QCOMPARE(text.pageCount(), 2);
+  QVERIFY(text.pageFirstByte(1) < text.byteCount());
+  qsizetype const at = text.byteCount() - qsizetype(line.size()) - 1 + qsizetype(before) - 3;
+  QCOMPARE(text.pageFirstByte(1), at + 3); // the page begins inside the word
+  for (bool matchCase : {true, false}) {
+    TextMatcher matcher(matchCase ? QStringLiteral("needle") : QStringLiteral("NEEDLE"), matchCase);
+    QList<qsizetype> found;
+    forEachMatch(text, matcher, 0, text.byteCount(), [&](TextRange r) {
+      found << r.start;
+      return true;
+    });
+    QCOMPARE(found, QList<qsizetype>{at});
+    QCOMPARE(findNext(text, matcher, at + 1).start, at);
+    QCOMPARE(findPrevious(text, matcher, 0).start, at);
+  }
+}
+
+QTEST_MAIN(TestPaneText)
+#include "tst_pane_text.moc"

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs a test program on a virtual display with Qt's accessibility bridge on, as with a screen
+# reader running: the accessibility bus is started through the session bus (a private one when
+# there is none).
+set -euo pipefail
+if [[ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]]; then
+  exec dbus-run-session -- "$0" "$@"
+fi
+# Qt looks for the accessibility bus but does not start it; asking for its address does.
+dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null
+export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+exec xvfb-run -a -s "-screen 0 1280x800x24" "$@"
