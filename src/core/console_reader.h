@@ -44,9 +44,9 @@ public:
 
   // Most bytes read from one pipe in one pass; the pause after a pass that found nothing; how
   // many bytes may wait for the window before the reader waits too.
-  static constexpr std::size_t kReadCap = 4 * 1024 * 1024;
+  static constexpr std::size_t kReadCap = 1024 * 1024;
   static constexpr int kPollIntervalMs = 10;
-  static constexpr std::size_t kWaitingMax = 4 * 1024 * 1024;
+  static constexpr std::size_t kWaitingMax = 1024 * 1024;
 
   // Marks the end of the next pass that finds both pipes empty: every chunk written to the pipes
   // before the call is then queued, and the takeChunks() that takes the last of them says so.

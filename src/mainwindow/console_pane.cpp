@@ -104,7 +104,11 @@ void ConsolePane::reportInsertion() {
   unreportedFrom_ = -1;
   if (from < 0 || !QAccessible::isActive())
     return;
-  QAccessibleTextInsertEvent event(this, int(text_.charAtByte(from)), text_.shownText(from, text_.byteCount()));
+  // A flood is announced by its end: a screen reader speaks only the last of it, and megabytes
+  // carried over the accessibility bus would slow the console down to the bus's pace. The text
+  // interface still gives every character.
+  qsizetype const fromChar = std::max(text_.charAtByte(from), text_.charCount() - kInsertReportMaxChars);
+  QAccessibleTextInsertEvent event(this, int(fromChar), text_.shownText(text_.byteAtChar(fromChar), text_.byteCount()));
   QAccessible::updateAccessibility(&event);
 }
 

@@ -32,6 +32,11 @@ public:
   // Adds an entry made ready elsewhere (it ends with the line break already).
   void appendEntry(PaneEntry const &entry);
   void clearAll();
+
+  // Screen readers hear of new text at most this often, in one event for all of it; a flood by
+  // its last kInsertReportMaxChars characters.
+  static constexpr int kInsertReportMs = 100;
+  static constexpr qsizetype kInsertReportMaxChars = 16 * 1024;
   // Everything appended since the last clear, each entry followed by the platform's line end;
   // from the `fromShown`-th UTF-16 unit of what the view shows on, when given.
   QString wholeText(qsizetype fromShown = 0) const;
@@ -118,8 +123,6 @@ private:
   std::shared_ptr<TextMatcher const> highlight_;
   TextRange currentMatch_;
 
-  // Screen readers hear of new text at most this often, in one event for all of it.
-  static constexpr int kInsertReportMs = 100;
   QTimer insertReport_;
   qsizetype unreportedFrom_ = -1; // byte offset of the first text not yet reported
 };

@@ -87,6 +87,16 @@ void TestConsolePaneAtspi::newTextIsAnnouncedInFewEvents() {
     QCOMPARE(announced, shownText(pane).mid(before));
     qDeleteAll(events);
     events.clear();
+    // A flood is announced by its end: the last of it, at the place where that stands.
+    QString const flood(3 * ConsolePane::kInsertReportMaxChars, QLatin1Char('x'));
+    pane.appendEntry(flood);
+    QTRY_COMPARE(events.size(), 1);
+    auto *floodInsert = static_cast<QAccessibleTextInsertEvent *>(events[0]);
+    QCOMPARE(floodInsert->textInserted().size(), ConsolePane::kInsertReportMaxChars);
+    QCOMPARE(floodInsert->changePosition(), int(pane.shownLength() - ConsolePane::kInsertReportMaxChars));
+    QCOMPARE(floodInsert->textInserted(), shownText(pane).right(ConsolePane::kInsertReportMaxChars));
+    qDeleteAll(events);
+    events.clear();
     // Text not yet announced is announced before a clear removes all of it.
     pane.appendEntry(QStringLiteral("last"));
     qsizetype length = pane.shownLength();
