@@ -1,5 +1,7 @@
 #include "adb_device_list.h"
 
+#include "platform/integer_text.h"
+
 #include <array>
 #include <utility>
 
@@ -9,16 +11,6 @@ namespace {
 
 constexpr std::size_t kLengthDigits = 4;
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 // The frame after a 4-hex-digit length at `at`, or NeedMore / Error.
 Frame readLengthPrefixed(std::string_view buffer, std::size_t at, FrameKind kind) {
   if (buffer.size() < at + kLengthDigits)
@@ -26,9 +18,10 @@ Frame readLengthPrefixed(std::string_view buffer, std::size_t at, FrameKind kind
   std::string_view digits = buffer.substr(at, kLengthDigits);
   std::size_t length = 0;
   for (char c : digits) {
-    int value = hexDigit(c);
+    int value = platform::hexDigitValue(c);
     if (value < 0)
-      return {FrameKind::Error, 0, "the adb server sent a length that is not four hex digits: \"" + printable(digits) + "\""};
+      return {FrameKind::Error, 0,
+              "the adb server sent a length that is not four hex digits: \"" + printable(digits) + "\""};
     length = length * 16 + std::size_t(value);
   }
   std::size_t end = at + kLengthDigits + length;

@@ -10,27 +10,27 @@ namespace {
 // The conversion calls count in int; longer texts are not command lines or settings values.
 int countOf(std::size_t size) { return size > INT_MAX ? INT_MAX : static_cast<int>(size); }
 
-std::u16string utf8ToWide(std::string_view text) {
+std::u16string toWide(UINT codePage, DWORD flags, std::string_view text) {
   int length = countOf(text.size());
   if (length == 0)
     return {};
-  int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+  int size = ::MultiByteToWideChar(codePage, flags, text.data(), length, nullptr, 0);
   std::u16string wide(static_cast<std::size_t>(size), u'\0');
-  size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, reinterpret_cast<wchar_t *>(wide.data()), size);
+  size = ::MultiByteToWideChar(codePage, flags, text.data(), length, reinterpret_cast<wchar_t *>(wide.data()), size);
   wide.resize(static_cast<std::size_t>(size));
   return wide;
 }
 
-std::string wideToUtf8(std::u16string_view text) {
+std::string fromWide(UINT codePage, DWORD flags, std::u16string_view text) {
   int length = countOf(text.size());
   if (length == 0)
     return {};
   auto const *wide = reinterpret_cast<wchar_t const *>(text.data());
-  int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  size = ::WideCharToMultiByte(CP_UTF8, 0, wide, length, utf8.data(), size, nullptr, nullptr);
-  utf8.resize(static_cast<std::size_t>(size));
-  return utf8;
+  int size = ::WideCharToMultiByte(codePage, flags, wide, length, nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  size = ::WideCharToMultiByte(codePage, flags, wide, length, bytes.data(), size, nullptr, nullptr);
+  bytes.resize(static_cast<std::size_t>(size));
+  return bytes;
 }
 
 } // namespace
@@ -45,35 +45,16 @@ std::size_t incompleteTail(std::string_view bytes) {
   return i > bytes.size() ? 1 : 0;
 }
 
-std::u16string ansiToWide(std::string_view text) {
-  int length = countOf(text.size());
-  if (length == 0)
-    return {};
-  int size = ::MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text.data(), length, nullptr, 0);
-  std::u16string wide(static_cast<std::size_t>(size), u'\0');
-  size = ::MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text.data(), length, reinterpret_cast<wchar_t *>(wide.data()),
-                               size);
-  wide.resize(static_cast<std::size_t>(size));
-  return wide;
-}
+std::u16string ansiToWide(std::string_view text) { return toWide(CP_ACP, MB_PRECOMPOSED, text); }
 
 std::string wideToAnsi(std::u16string_view text) {
-  int length = countOf(text.size());
-  if (length == 0)
-    return {};
   // With the system code page set to UTF-8 (a Windows 10 option) every character has its exact
   // form, and the call refuses WC_NO_BEST_FIT_CHARS there.
-  DWORD flags = ::GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-  auto const *wide = reinterpret_cast<wchar_t const *>(text.data());
-  int size = ::WideCharToMultiByte(CP_ACP, flags, wide, length, nullptr, 0, nullptr, nullptr);
-  std::string ansi(static_cast<std::size_t>(size), '\0');
-  size = ::WideCharToMultiByte(CP_ACP, flags, wide, length, ansi.data(), size, nullptr, nullptr);
-  ansi.resize(static_cast<std::size_t>(size));
-  return ansi;
+  return fromWide(CP_ACP, ::GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS, text);
 }
 
-std::string ansiToUtf8(std::string_view text) { return wideToUtf8(ansiToWide(text)); }
+std::string ansiToUtf8(std::string_view text) { return fromWide(CP_UTF8, 0, ansiToWide(text)); }
 
-std::string utf8ToAnsi(std::string_view text) { return wideToAnsi(utf8ToWide(text)); }
+std::string utf8ToAnsi(std::string_view text) { return wideToAnsi(toWide(CP_UTF8, 0, text)); }
 
 } // namespace platform

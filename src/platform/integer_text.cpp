@@ -4,6 +4,16 @@
 
 namespace platform {
 
+int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
 std::optional<long> parseInteger(std::string_view text) {
   bool negative = false;
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
@@ -25,15 +35,10 @@ std::optional<long> parseInteger(std::string_view text) {
                                  : static_cast<unsigned long>(std::numeric_limits<long>::max());
   unsigned long magnitude = 0;
   for (char c : text) {
-    unsigned digit;
-    if (c >= '0' && c <= '9')
-      digit = static_cast<unsigned>(c - '0');
-    else if (base == 16 && c >= 'a' && c <= 'f')
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    else if (base == 16 && c >= 'A' && c <= 'F')
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    else
+    int value = hexDigitValue(c);
+    if (value < 0 || unsigned(value) >= base)
       return std::nullopt;
+    unsigned digit = static_cast<unsigned>(value);
     if (magnitude > (limit - digit) / base)
       return std::nullopt;
     magnitude = magnitude * base + digit;

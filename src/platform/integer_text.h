@@ -11,4 +11,7 @@ namespace platform {
 // does not fit a long.
 std::optional<long> parseInteger(std::string_view text);
 
+// The value of one hexadecimal digit (either case); -1 for any other character.
+int hexDigitValue(char c);
+
 } // namespace platform

@@ -1,22 +1,10 @@
 #include "chunked_body.h"
 
+#include "platform/integer_text.h"
+
 #include <algorithm>
 
 namespace srctbl {
-
-namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
-} // namespace
 
 void ChunkedBody::feed(std::string_view input, std::string &body) {
   std::size_t i = 0;
@@ -24,7 +12,7 @@ void ChunkedBody::feed(std::string_view input, std::string &body) {
     char c = input[i];
     switch (state_) {
     case State::Size:
-      if (int value = hexValue(c); value >= 0) {
+      if (int value = platform::hexDigitValue(c); value >= 0) {
         // Fifteen hex digits are far beyond any table; more would overflow.
         if (++digits_ > 15) {
           state_ = State::Broken;
