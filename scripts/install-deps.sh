@@ -7,6 +7,7 @@ packages=(
   adb fastboot                                          # the device tools the console drives
   xvfb xauth imagemagick fonts-dejavu-core              # a display for the program and screenshots
   dbus gnome-keyring                                    # a Secret Service for the keychain tests
+  dpkg-dev xdotool                                      # the Debian package: cpack's dependencies, a user's run
   busybox                                               # the device's shell, for the start-script test
   locales                                               # localedef: the source-table test's comma locale
   at-spi2-core gir1.2-atspi-2.0 python3-gi              # the accessibility bus and a screen reader's side of it

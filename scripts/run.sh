@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and starts Rovanta. The program works in the current folder and
-# expects the device tools in its adbtool/ folder: when there is none, a working folder is prepared
-# in ~/rovanta-work whose adbtool/ points at the system's adb and fastboot.
+# expects the device tools in its adbtool/ folder: when there is none, it works in ~/rovanta-work,
+# whose adbtool/ points at the system's adb and fastboot.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -9,14 +9,6 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$source_dir" -B "$source_dir/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$source_dir/build" -j2 --target rovanta
 
-if [ ! -d adbtool ]; then
-  work="$HOME/rovanta-work"
-  mkdir -p "$work/adbtool"
-  ln -sf "$(command -v adb)" "$work/adbtool/adb"
-  ln -sf "$(command -v fastboot)" "$work/adbtool/fastboot"
-  echo "No adbtool/ here: working in $work, whose adbtool/ points at the system's adb and fastboot."
-  cd "$work"
-fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exec xvfb-run -a "$source_dir/build/src/main/rovanta"
 fi

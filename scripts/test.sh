@@ -10,5 +10,6 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVANTA_WERROR=
 cmake --build build -j2
 dbus-run-session -- scripts/with-keyring.sh \
   ctest --test-dir build --output-on-failure -j2 --timeout 300
+scripts/test-deb.sh
 scripts/test-wine.sh
 scripts/test-sanitizers.sh

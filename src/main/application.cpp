@@ -10,12 +10,20 @@
 #include "ui/messages.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 QString Application::defaultSettingsFile() {
   QFileInfo info(QApplication::applicationFilePath());
-  return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".ini");
+  QString const name = info.completeBaseName() + QStringLiteral(".ini");
+  if (QFileInfo(info.absolutePath()).isWritable())
+    return info.absolutePath() + QLatin1Char('/') + name;
+  // An installed program's folder (/usr/bin, Program Files) is not the user's to write.
+  QString const config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+  QDir().mkpath(config);
+  return config + QLatin1Char('/') + name;
 }
 
 Application::Application(QString const &settingsFile)

@@ -33,7 +33,9 @@ public:
   FlashDialog &flashDialog() { return *flashDialog_; }
   LauncherDialog &launcher() { return *launcher_; }
 
-  // The settings file beside the running executable, with the executable's name.
+  // The settings file beside the running executable, with the executable's name; in the user's
+  // configuration folder (~/.config/Rovanta on Linux) when the executable's folder cannot be
+  // written.
   static QString defaultSettingsFile();
 
 private:
