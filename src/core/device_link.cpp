@@ -9,17 +9,6 @@
 
 #include "platform/tool_names.h"
 
-#include <algorithm>
-
-namespace {
-
-adbhost::Device const *findReceiver(std::vector<adbhost::Device> const &devices, std::string const &serial) {
-  auto at = std::find_if(devices.begin(), devices.end(), [&](auto const &device) { return device.serial == serial; });
-  return serial.empty() || at == devices.end() ? nullptr : &*at;
-}
-
-} // namespace
-
 DeviceLink::DeviceLink(Console &console, QObject *parent)
     : QObject(parent), console_(console),
       tracker_(new AdbTracker(QString::fromLatin1(platform::kAdb.data(), qsizetype(platform::kAdb.size())), this)) {

@@ -6,13 +6,6 @@
 
 namespace {
 
-adbhost::Device const *find(std::vector<adbhost::Device> const &devices, std::string const &serial) {
-  if (serial.empty())
-    return nullptr;
-  auto at = std::find_if(devices.begin(), devices.end(), [&](auto const &device) { return device.serial == serial; });
-  return at == devices.end() ? nullptr : &*at;
-}
-
 QString describe(adbhost::Device const &device, bool connected) {
   QString serial = QString::fromUtf8(device.serial);
   switch (device.state) {
@@ -43,15 +36,22 @@ QString describe(adbhost::Device const &device, bool connected) {
 
 } // namespace
 
+adbhost::Device const *findReceiver(std::vector<adbhost::Device> const &devices, std::string const &serial) {
+  if (serial.empty())
+    return nullptr;
+  auto at = std::find_if(devices.begin(), devices.end(), [&](auto const &device) { return device.serial == serial; });
+  return at == devices.end() ? nullptr : &*at;
+}
+
 std::string chooseReceiver(std::vector<adbhost::Device> const &devices, std::string const &chosen, bool connected) {
-  if (connected || find(devices, chosen))
+  if (connected || findReceiver(devices, chosen))
     return chosen;
   return devices.size() == 1 ? devices.front().serial : std::string();
 }
 
 QString receiverStatusText(std::vector<adbhost::Device> const &devices, std::string const &chosen, bool connected) {
   std::string serial = chooseReceiver(devices, chosen, connected);
-  if (adbhost::Device const *device = find(devices, serial))
+  if (adbhost::Device const *device = findReceiver(devices, serial))
     return describe(*device, connected);
   if (connected && !serial.empty())
     return QStringLiteral("%1 is not attached (unplugged or restarting)").arg(QString::fromUtf8(serial));

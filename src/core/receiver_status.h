@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// The receiver with `serial` among `devices`; null when the serial is empty or not listed.
+adbhost::Device const *findReceiver(std::vector<adbhost::Device> const &devices, std::string const &serial);
+
 // The receiver the commands go to. While connected the choice stays, attached or not, so that the
 // same serial is recognised when it comes back; otherwise it stays while attached, and the only
 // attached receiver is chosen by itself.
