@@ -1,30 +1,23 @@
 #!/bin/sh
-# Cross-builds the platform layer and its Win32 tests with MinGW-w64 and runs them under Wine,
-# with Wine's cmd.exe as the console's interpreter. Exits non-zero when a test fails.
+# Tests the Windows build under Wine, in two parts:
+# 1. platform: the Qt-free platform layer and its Win32 tests, cross-built with MinGW-w64
+#    (build-win/);
+# 2. program: the whole program and its Qt Test suite, built with Qt cross-built for Windows
+#    (scripts/build-qt-windows.sh, about 40 minutes the first time, then cached) into build-win-qt/;
+#    then the Windows zip, its imports checked, and Rovanta.exe started from it on an Xvfb display.
+# Wine's cmd.exe is the console's interpreter throughout. Exits non-zero when a test fails.
+# Usage: scripts/test-wine.sh [platform | program]   (default: both)
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-win"
+part=${1:-both}
 
-missing=""
-command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1 || missing="$missing g++-mingw-w64-x86-64"
-[ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null 2>&1 || missing="$missing wine64"
-[ -f /usr/include/doctest/doctest.h ] || missing="$missing doctest-dev"
-command -v ninja >/dev/null 2>&1 || missing="$missing ninja-build"
-if [ -n "$missing" ]; then
-  apt-get update
-  # shellcheck disable=SC2086 # one word per package
-  DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
-fi
+"$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix wine64 doctest-dev xdotool unzip
 
 # Debian puts wine64 outside PATH unless the wine package's wrapper is there too.
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-
-cmake -S "$root" -B "$build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=Debug -DROVANTA_WERROR=ON \
-  -DROVANTA_PLATFORM_ONLY=ON
-cmake --build "$build" -j2
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 
 # A prefix of our own beside the build; the first start creates it (about ten seconds).
 # LC_ALL=C gives Wine an English locale, so the system code page is 1252.
@@ -33,10 +26,47 @@ export WINEDEBUG=-all
 export LC_ALL=C
 # The console's interpreter; Wine's own environment block names the same cmd.exe.
 export COMSPEC='C:\windows\system32\cmd.exe'
-cd "$build/tests/platform_win"
-# The window-message tests need a display, which the console tests must not have: with one, Wine
-# gives cmd.exe a console that keeps the pipes open after EXIT. So they run apart.
-"$wine" platform_win_tests.exe -tce='WM_COPYDATA*' "$@"
-# The first run's Wine server has no display; the second must start a server of its own.
-"$(command -v wineserver || echo /usr/lib/wine/wineserver)" -w
-xvfb-run -a "$wine" platform_win_tests.exe -tc='WM_COPYDATA*' "$@"
+
+if [ "$part" != program ]; then
+  cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=Debug -DROVANTA_WERROR=ON \
+    -DROVANTA_PLATFORM_ONLY=ON
+  cmake --build "$build" -j2
+  cd "$build/tests/platform_win"
+  # The window-message tests need a display, which the console tests must not have: with one, Wine
+  # gives cmd.exe a console that keeps the pipes open after EXIT. So they run apart.
+  "$wine" platform_win_tests.exe -tce='WM_COPYDATA*'
+  # The first run's Wine server has no display; the second must start a server of its own.
+  "$wineserver" -w
+  xvfb-run -a "$wine" platform_win_tests.exe -tc='WM_COPYDATA*'
+  "$wineserver" -w
+fi
+[ "$part" != platform ] || exit 0
+
+"$root/scripts/build-qt-windows.sh"
+qt=${ROVANTA_QT_WINDOWS:-$HOME/.cache/rovanta/qt-windows-6.4.2}
+build_qt="$root/build-win-qt"
+cmake -S "$root" -B "$build_qt" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+  -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DROVANTA_WERROR=ON \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$wine"
+cmake --build "$build_qt" -j2
+
+# The tests find the Qt and MinGW DLLs through WINEPATH; Wine shows / as drive Z:.
+winepath=""
+for dir in "$qt/bin" /usr/lib/gcc/x86_64-w64-mingw32/*-posix /usr/x86_64-w64-mingw32/lib; do
+  winepath="$winepath;Z:$(echo "$dir" | tr / '\\')"
+done
+# As in the first part: the tests that run a console do so offscreen, with no display; those that
+# need real window handles (label "display") run on the windows platform plugin, on a display and
+# with a Wine server of their own.
+WINEPATH=${winepath#;} ctest --test-dir "$build_qt" --output-on-failure -j2 --timeout 300 -LE display
+"$wineserver" -w
+WINEPATH=${winepath#;} xvfb-run -a -s "-screen 0 1280x800x24" \
+  ctest --test-dir "$build_qt" --output-on-failure --timeout 300 -L display
+"$wineserver" -w
+
+zip=$("$root/scripts/package-windows.sh" "$build_qt")
+xvfb-run -a -s "-screen 0 1280x800x24" "$root/tests/windows/zip_check.sh" "$zip" "$build_qt/main-window-wine.png"

@@ -280,5 +280,9 @@ void NtripOptionsDialog::takeBrowserReply(QByteArray const &reply) {
 }
 
 bool NtripOptionsDialog::nativeEvent(QByteArray const &eventType, void *message, qintptr *result) {
-  return browsers_->takeMessage(message) || QDialog::nativeEvent(eventType, message, result);
+  if (!browsers_->takeMessage(message))
+    return QDialog::nativeEvent(eventType, message, result);
+  // WM_COPYDATA's answer: TRUE tells the browser that its reply was taken.
+  *result = 1;
+  return true;
 }

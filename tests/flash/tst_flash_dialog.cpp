@@ -175,7 +175,7 @@ void TestFlashDialog::storedPathsFillEdits_data() {
 void TestFlashDialog::storedPathsFillEdits() {
   QFETCH(QByteArray, file);
   QFETCH(QStringList, paths);
-  AppFixture app({QStringLiteral("/bin/sh"), false});
+  AppFixture app({.startWindows = false});
   if (!file.isNull()) {
     QFile ini(app.iniFile());
     QVERIFY(ini.open(QIODevice::WriteOnly));

@@ -110,7 +110,7 @@ void TestLauncher::formAsDesigned() {
 }
 
 void TestLauncher::storedCommandLinesRoundTrip() {
-  AppFixture app({QStringLiteral("/bin/sh"), false});
+  AppFixture app({.startWindows = false});
   {
     QFile ini(app.iniFile());
     QVERIFY(ini.open(QIODevice::WriteOnly));

@@ -26,7 +26,7 @@ void TestNoKeychain::initTestCase() {
 }
 
 void TestNoKeychain::passwordIsNotRememberedAndNotWritten() {
-  AppFixture app({QStringLiteral("/bin/sh"), false});
+  AppFixture app({.startWindows = false});
   {
     QFile file(app.iniFile());
     QVERIFY(file.open(QIODevice::WriteOnly));

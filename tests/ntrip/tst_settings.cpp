@@ -152,7 +152,7 @@ void TestSettings::listIndexes() {
   QFETCH(QString, typed);
   QFETCH(QString, shown);
   QFETCH(QByteArray, storedAgain);
-  AppFixture app({QStringLiteral("/bin/sh"), false});
+  AppFixture app({.startWindows = false});
   writeFile(app.iniFile(), "[ntrip]\nfailstart=" + stored + "\n");
   app.startWindows();
   QString seen;
@@ -169,7 +169,7 @@ void TestSettings::listIndexes() {
 }
 
 void TestSettings::handEditedFile() {
-  AppFixture app({QStringLiteral("/bin/sh"), false});
+  AppFixture app({.startWindows = false});
   QByteArray const handEdited = "; written by hand\r\n"
                                 "[Mine]\r\n"
                                 "colour=blue\r\n"
@@ -212,7 +212,7 @@ void TestSettings::unchangedCloseRewritesTheSameFile() {
 }
 
 void TestSettings::consoleExitLeavesTheFileAlone() {
-  AppFixture app({QStringLiteral("/bin/sh"), false});
+  AppFixture app({.startWindows = false});
   QByteArray const before = "[ntrip]\nposx=7\n";
   writeFile(app.iniFile(), before);
   app.startWindows();
@@ -231,7 +231,7 @@ void TestSettings::failedSaveAsksBeforeClosing_data() {
 void TestSettings::failedSaveAsksBeforeClosing() {
   QFETCH(messages::Answer, answer);
   QFETCH(bool, closes);
-  AppFixture app({QStringLiteral("/bin/sh"), false});
+  AppFixture app({.startWindows = false});
   QByteArray const before = "[ntrip]\nposx=7\n";
   writeFile(app.iniFile(), before);
   app.startWindows();
@@ -257,7 +257,7 @@ void TestSettings::failedSaveAsksBeforeClosing() {
 }
 
 void TestSettings::passwordLivesInTheKeychain() {
-  AppFixture app({QStringLiteral("/bin/sh"), false});
+  AppFixture app({.startWindows = false});
   // A password typed into the file by hand is used, then moved into the keychain by the next save.
   writeFile(app.iniFile(), "[ntrip]\npath=u:s3cr:et@h.example:2101/M:S\n");
   app.startWindows();

@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "mainwindow/console_pane.h"
 #include "mainwindow/main_window.h"
+#include "platform/line_end.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -17,7 +18,7 @@ int testSlowdown() { return std::max(1, qEnvironmentVariableIntValue("ROVANTA_TE
 AppFixture::AppFixture() : AppFixture(Options{}) {}
 
 AppFixture::AppFixture(Options options) : options_(std::move(options)) {
-  QDir source(QStringLiteral(ROVANTA_FIXTURES "/adbtool"));
+  QDir source(QStringLiteral(ROVANTA_FIXTURE_TOOLS));
   QDir(dir_.path()).mkdir(QStringLiteral("adbtool"));
   for (QString const &name : source.entryList(QDir::Files)) {
     QString target = dir_.path() + QStringLiteral("/adbtool/") + name;
@@ -113,7 +114,8 @@ bool AppFixture::waitForPane(QString const &text, int ms) const {
 bool AppFixture::sync(int ms) {
   QString marker = QStringLiteral("sync-%1-done").arg(++syncCount_);
   send(QByteArray("echo sync-") + QByteArray::number(syncCount_) + "-done");
-  return waitForPane(marker + QLatin1Char('\n'), ms);
+  // The whole line: the interpreter ends it as the system's text does (cmd.exe: CR LF).
+  return waitForPane(marker + QLatin1String(platform::kLineEnd.data(), qsizetype(platform::kLineEnd.size())), ms);
 }
 
 void AppFixture::setScenario(QString const &scenario) const {

@@ -1,8 +1,8 @@
 // Runs the application's real windows for one test: a scratch working folder holding a copy of the
-// fixture adbtool/, /bin/sh (or another interpreter) as COMSPEC, a settings file in that folder, and
-// message boxes and file choosers answered by the test instead of a person. The receivers are
-// followed through a fake adb server when asked; otherwise no adb server can be reached and the
-// console's words decide.
+// fixture adbtool/, /bin/sh (cmd.exe on Windows, or another interpreter) as COMSPEC, a settings
+// file in that folder, and message boxes and file choosers answered by the test instead of a person.
+// The receivers are followed through a fake adb server when asked; otherwise no adb server can be
+// reached and the console's words decide.
 #pragma once
 
 #include "fake_adb_server.h"
@@ -28,7 +28,7 @@ int testSlowdown();
 class AppFixture {
 public:
   struct Options {
-    QString comspec = QStringLiteral("/bin/sh");
+    QString comspec = QStringLiteral(ROVANTA_TEST_INTERPRETER);
     bool startWindows = true;
     bool fakeAdbServer = false;
   };

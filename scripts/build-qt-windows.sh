@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Cross-builds Qt for 64-bit Windows with MinGW-w64 from Debian's own sources, once, into a cache
+# outside the checkout: ~/.cache/rovanta/qt-windows-6.4.2, or $ROVANTA_QT_WINDOWS when set.
+# Only what Rovanta uses: Core, Gui, Widgets, Network and Test, the windows and offscreen platform
+# plugins; then QtKeychain with the Windows credential store, built against that Qt.
+# About 40 minutes on two cores; does nothing when the cache is complete.
+# Usage: scripts/build-qt-windows.sh [--prepare]
+#   --prepare: only install the compilers and fetch the sources (the steps that use apt), so that the
+#   build itself can run in the background while apt is used for other things.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+prefix=${ROVANTA_QT_WINDOWS:-$HOME/.cache/rovanta/qt-windows-6.4.2}
+work="$prefix.work"
+prepare_only=false
+[ "${1:-}" != --prepare ] || prepare_only=true
+qt_stamp="$prefix/rovanta-qtbase.done"
+keychain_stamp="$prefix/rovanta-qtkeychain.done"
+
+# The cache is complete when both stamps are there; each is written last by its own step.
+if [ -f "$qt_stamp" ] && [ -f "$keychain_stamp" ]; then
+  exit 0
+fi
+
+"$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix dpkg-dev ccache
+
+# Debian's source packages need a deb-src entry: one file of our own that repeats the machine's
+# Debian entries as deb-src.
+if ! apt-cache showsrc qt6-base 2>/dev/null | grep -q '^Package: qt6-base'; then
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+      >/etc/apt/sources.list.d/rovanta-deb-src.sources
+  else
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >/etc/apt/sources.list.d/rovanta-deb-src.list
+  fi
+  apt-get update -qq
+fi
+
+mkdir -p "$work" "$prefix"
+cd "$work"
+# The same Debian version as the host Qt, whose moc, rcc and uic the cross build uses.
+host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+qt_source="$work/qtbase-everywhere-src-6.4.2"
+
+if [ ! -f "$qt_stamp" ] && [ ! -d "$qt_source" ]; then
+  apt-get source -qq --download-only "qt6-base=$host_version"
+  # Upstream's tree, without Debian's packaging patches.
+  tar -xf qt6-base_*.orig.tar.xz
+  # With OpenGL off, the windows plugin still reaches for its OpenGL context under dynamicgl.
+  sed -i '/^static inline bool isSoftwareGl()/,/^}/ s/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' \
+    "$qt_source/src/plugins/platforms/windows/qwindowswindow.cpp"
+  grep -q '^#if QT_CONFIG(dynamicgl) && QT_CONFIG(opengl)$' \
+    "$qt_source/src/plugins/platforms/windows/qwindowswindow.cpp"
+fi
+
+keychain_source=$(find "$work" -maxdepth 1 -type d -name 'qtkeychain-*' | head -n 1)
+if [ -z "$keychain_source" ]; then
+  if apt-get source -qq qtkeychain; then
+    keychain_source=$(find "$work" -maxdepth 1 -type d -name 'qtkeychain-*' | head -n 1)
+  else
+    echo "QtKeychain's source could not be fetched: the Windows build goes without a keychain," >&2
+    echo "so Rovanta says the caster password will not be remembered. Run this script again to retry." >&2
+  fi
+fi
+! $prepare_only || exit 0
+
+if [ ! -f "$qt_stamp" ]; then
+  # The toolchain file goes with the cache: Qt's own toolchain file names it for later projects.
+  cp "$root/cmake/mingw-w64.cmake" "$prefix/mingw-w64.cmake"
+  # QT_HOST_PATH_CMAKE_DIR: the toolchain's package root would otherwise hide the host Qt.
+  # tabletevent: Debian's tarball lacks the wintab header the windows plugin needs for it.
+  cmake -G Ninja -S "$qt_source" -B "$work/qtbase-build" \
+    -DCMAKE_TOOLCHAIN_FILE="$prefix/mingw-w64.cmake" \
+    -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DQt6HostInfo_DIR=/usr/lib/x86_64-linux-gnu/cmake/Qt6HostInfo \
+    -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DQT_USE_CCACHE=ON \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+    -DFEATURE_opengl=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_vulkan=OFF \
+    -DFEATURE_tabletevent=OFF \
+    -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_printsupport=OFF \
+    -DFEATURE_imageformatplugin=OFF -DFEATURE_direct2d=OFF
+  cmake --build "$work/qtbase-build" -j2
+  cmake --install "$work/qtbase-build"
+  date -u +%FT%TZ >"$qt_stamp"
+  rm -rf "$work/qtbase-build" "$qt_source"
+fi
+
+[ -n "$keychain_source" ] || exit 0
+# Qt's own toolchain file sets up the cross Qt and loads the MinGW one.
+cmake -G Ninja -S "$keychain_source" -B "$work/qtkeychain-build" \
+  -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
+  -DCMAKE_INSTALL_PREFIX="$prefix" \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DBUILD_WITH_QT6=ON -DBUILD_TRANSLATIONS=OFF -DBUILD_TEST_APPLICATION=OFF \
+  -DUSE_CREDENTIAL_STORE=ON
+cmake --build "$work/qtkeychain-build" -j2
+cmake --install "$work/qtkeychain-build"
+date -u +%FT%TZ >"$keychain_stamp"
+# The sources and build trees are only needed to build.
+rm -rf "$work"
