@@ -51,6 +51,11 @@ if [ ! -f "$qt_stamp" ] && [ ! -d "$qt_source" ]; then
     "$qt_source/src/plugins/platforms/windows/qwindowswindow.cpp"
   grep -q '^#if QT_CONFIG(dynamicgl) && QT_CONFIG(opengl)$' \
     "$qt_source/src/plugins/platforms/windows/qwindowswindow.cpp"
+  # With Direct2D off, Qt Gui leaves out its DirectWrite 3 font database, which the plugin still uses.
+  sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
+    "$qt_source/src/plugins/platforms/windows/qwindowsintegration.cpp"
+  [ "$(grep -c '^#if QT_CONFIG(directwrite3) && QT_CONFIG(direct2d)$' \
+    "$qt_source/src/plugins/platforms/windows/qwindowsintegration.cpp")" = 2 ]
 fi
 
 keychain_source=$(find "$work" -maxdepth 1 -type d -name 'qtkeychain-*' | head -n 1)

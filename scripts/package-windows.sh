@@ -6,7 +6,7 @@
 # Usage: scripts/package-windows.sh [build folder]; prints the zip's path.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build-win-qt}
+build=$(cd "${1:-$root/build-win-qt}" && pwd)
 qt=${ROVANTA_QT_WINDOWS:-$HOME/.cache/rovanta/qt-windows-6.4.2}
 objdump=x86_64-w64-mingw32-objdump
 # Where the DLLs may come from: the cross-built Qt (with QtKeychain), then MinGW's posix runtime.
@@ -74,6 +74,8 @@ wine_system32=${WINEPREFIX:-$HOME/.wine}/drive_c/windows/system32
 missing=0
 while IFS= read -r -d '' file; do
   for dll in $(imports "$file"); do
+    # API sets (api-ms-win-*, ext-ms-*) are names the Windows loader maps, not files.
+    case "${dll,,}" in api-ms-win-* | ext-ms-*) continue ;; esac
     if [ -z "$(find "$stage" -maxdepth 1 -iname "$dll" -print -quit)" ] &&
       [ -z "$(find "$wine_system32" -maxdepth 1 -iname "$dll" -print -quit)" ]; then
       echo "package-windows: ${file#"$stage"/} imports $dll, which is neither in the zip nor part of Windows" >&2

@@ -45,7 +45,8 @@ QByteArray fileText(QString const &path) {
 // The stand-in's record of the dialog's answers, once it has sent its message.
 QByteArray waitForAnswer(AppFixture &app) {
   QString const log = app.path(QStringLiteral("browser-answers.log"));
-  QTest::qWaitFor([&] { return fileText(log).endsWith('\n'); }, 30000 * testSlowdown());
+  if (!QTest::qWaitFor([&] { return fileText(log).endsWith('\n'); }, 30000 * testSlowdown()))
+    return "no answer\n";
   return fileText(log);
 }
 

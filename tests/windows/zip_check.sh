@@ -6,7 +6,7 @@
 # Usage: zip_check.sh <zip> <screenshot.png>
 set -euo pipefail
 zip=$1
-screenshot=$2
+screenshot=$(realpath -m "$2")
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 
 fail() {
