@@ -80,6 +80,7 @@ void Console::submit(QString const &line) {
   }
   if (writer_) {
     writer_->post(toAnsi(sent));
+    reader_->expectOutput();
     if (!sent.isEmpty())
       sentLines_.add(sent, SentLines::Clock::now());
   }

@@ -28,6 +28,15 @@ void ConsoleReader::markDrained() {
   drainWanted_ = true;
 }
 
+void ConsoleReader::expectOutput() {
+  {
+    std::lock_guard lock(mutex_);
+    expecting_ = true;
+    eagerUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEagerPollMs);
+  }
+  wake_.notify_all();
+}
+
 std::vector<ConsoleChunk> ConsoleReader::takeChunks(bool *drained) {
   std::vector<ConsoleChunk> taken;
   {
@@ -52,7 +61,7 @@ void ConsoleReader::queue(ConsoleChunk chunk) {
   {
     std::lock_guard lock(mutex_);
     first = chunks_.empty();
-    waitingBytes_ += chunk.raw.size() + chunk.text.text.size();
+    waitingBytes_ += chunk.raw.size() + chunk.text->text.size();
     chunks_.push_back(std::move(chunk));
   }
   if (first)
@@ -78,13 +87,18 @@ void ConsoleReader::run() {
         continue;
       found = true;
       chunk.pipeIndex = pipe;
-      chunk.text = makePaneEntry({decodeChunk(decoders_[pipe], chunk.raw), platform::kLineEnd});
+      chunk.text = std::make_shared<PaneEntry const>(
+          makePaneEntry({decodeChunk(decoders_[pipe], chunk.raw), platform::kLineEnd}));
       queue(std::move(chunk));
     }
     // While text flows the pipes are read again at once: a pause here would cap reading at a
     // pipe's size per pause.
-    if (found)
+    if (found) {
+      // The answer has begun; the rest of it is read at the usual pace, in chunks as large.
+      std::lock_guard lock(mutex_);
+      eagerUntil_ = {};
       continue;
+    }
     if (drainWanted) {
       {
         std::lock_guard lock(mutex_);
@@ -94,7 +108,10 @@ void ConsoleReader::run() {
       ready_();
     }
     std::unique_lock lock(mutex_);
-    if (wake_.wait_for(lock, std::chrono::milliseconds(kPollIntervalMs), [this] { return stopping_; }))
+    bool const eager = std::chrono::steady_clock::now() < eagerUntil_;
+    auto const pause = std::chrono::milliseconds(eager ? kEagerPollIntervalMs : kPollIntervalMs);
+    if (wake_.wait_for(lock, pause, [this] { return stopping_ || expecting_; }) && stopping_)
       return;
+    expecting_ = false;
   }
 }

@@ -12,9 +12,11 @@
 
 #include <QThread>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -24,7 +26,8 @@ struct ConsoleChunk {
   int pipeIndex = 0; // 0 output, 1 error
   std::string raw;   // the bytes as read
   PaneEntry header;  // "Serial: N, time elapse: S.sss" and a line end; added when shown
-  PaneEntry text;    // the chunk's text and the line end after it
+  // The chunk's text and the line end after it; shared, so that the pane can keep it as it is.
+  std::shared_ptr<PaneEntry const> text;
 };
 
 class ConsoleReader : public QThread {
@@ -46,11 +49,17 @@ public:
   // many bytes may wait for the window before the reader waits too.
   static constexpr std::size_t kReadCap = 1024 * 1024;
   static constexpr int kPollIntervalMs = 10;
+  // After a line was sent, the pause is this short until its answer begins (for at most
+  // kEagerPollMs), so that the answer shows at once.
+  static constexpr int kEagerPollIntervalMs = 1;
+  static constexpr int kEagerPollMs = 250;
   static constexpr std::size_t kWaitingMax = 1024 * 1024;
 
   // Marks the end of the next pass that finds both pipes empty: every chunk written to the pipes
   // before the call is then queued, and the takeChunks() that takes the last of them says so.
   void markDrained();
+  // A line was sent to the interpreter: its answer is on the way.
+  void expectOutput();
 
 protected:
   void run() override;
@@ -71,4 +80,6 @@ private:
   bool stopping_ = false;
   bool drainWanted_ = false;
   bool drainReached_ = false;
+  bool expecting_ = false;
+  std::chrono::steady_clock::time_point eagerUntil_;
 };

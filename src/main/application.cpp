@@ -30,22 +30,21 @@ Application::Application(QString const &settingsFile)
     : settings_(std::make_unique<SettingsStore>(settingsFile.isEmpty() ? defaultSettingsFile() : settingsFile)),
       console_(std::make_unique<Console>()), device_(std::make_unique<DeviceLink>(*console_)) {
   settings_->load();
-  mainWindow_ = std::make_unique<MainWindow>(*console_, *device_, *settings_);
-  ntripDialog_ = new NtripOptionsDialog(*settings_, *device_, mainWindow_.get());
-  flashDialog_ = new FlashDialog(*settings_, *device_, mainWindow_.get());
-  launcher_ = new LauncherDialog(*settings_, mainWindow_.get());
-
-  MainWindow *window = mainWindow_.get();
-  QObject::connect(window, &MainWindow::flashRequested, flashDialog_, &QDialog::exec);
-  QObject::connect(window, &MainWindow::roverRequested, ntripDialog_,
-                   [this] { ntripDialog_->openAs(NtripRole::Rover); });
-  QObject::connect(window, &MainWindow::baseRequested, ntripDialog_, [this] { ntripDialog_->openAs(NtripRole::Base); });
-  QObject::connect(window, &MainWindow::launcherRequested, launcher_, [this] {
-    launcher_->show();
-    launcher_->raise();
-    launcher_->activateWindow();
-  });
+  // The interpreter starts first: it gets ready while the window is built.
   Console::StartResult started = console_->start();
+  mainWindow_ = std::make_unique<MainWindow>(*console_, *device_, *settings_);
+
+  // The dialogs are made when first opened, so that the main window shows sooner.
+  MainWindow *window = mainWindow_.get();
+  QObject::connect(window, &MainWindow::flashRequested, window, [this] { flashDialog().exec(); });
+  QObject::connect(window, &MainWindow::roverRequested, window, [this] { ntripDialog().openAs(NtripRole::Rover); });
+  QObject::connect(window, &MainWindow::baseRequested, window, [this] { ntripDialog().openAs(NtripRole::Base); });
+  QObject::connect(window, &MainWindow::launcherRequested, window, [this] {
+    LauncherDialog &launcher = this->launcher();
+    launcher.show();
+    launcher.raise();
+    launcher.activateWindow();
+  });
   for (platform::SystemError const &error : started.pipes)
     messages::reportSystemError(QString::fromStdString(error.operation), error.code);
   using Outcome = platform::InterpreterStart::Outcome;
@@ -55,6 +54,24 @@ Application::Application(QString const &settingsFile)
   else if (started.outcome == Outcome::Failed)
     problem = QObject::tr("Console not running: cannot start \"%1\": %2").arg(started.interpreter, started.reason);
   window->showConsoleStart(started.outcome == Outcome::Started, problem);
+}
+
+NtripOptionsDialog &Application::ntripDialog() {
+  if (!ntripDialog_)
+    ntripDialog_ = new NtripOptionsDialog(*settings_, *device_, mainWindow_.get());
+  return *ntripDialog_;
+}
+
+FlashDialog &Application::flashDialog() {
+  if (!flashDialog_)
+    flashDialog_ = new FlashDialog(*settings_, *device_, mainWindow_.get());
+  return *flashDialog_;
+}
+
+LauncherDialog &Application::launcher() {
+  if (!launcher_)
+    launcher_ = new LauncherDialog(*settings_, mainWindow_.get());
+  return *launcher_;
 }
 
 // The dialogs go with the main window; the console is ended after the windows that use it.

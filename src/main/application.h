@@ -29,9 +29,10 @@ public:
   Console &console() { return *console_; }
   DeviceLink &device() { return *device_; }
   MainWindow &mainWindow() { return *mainWindow_; }
-  NtripOptionsDialog &ntripDialog() { return *ntripDialog_; }
-  FlashDialog &flashDialog() { return *flashDialog_; }
-  LauncherDialog &launcher() { return *launcher_; }
+  // Each dialog is made on its first use.
+  NtripOptionsDialog &ntripDialog();
+  FlashDialog &flashDialog();
+  LauncherDialog &launcher();
 
   // The settings file beside the running executable, with the executable's name; in the user's
   // configuration folder (~/.config/Rovanta on Linux) when the executable's folder cannot be

@@ -85,7 +85,17 @@ void ConsolePane::appendEntry(QString const &entry) {
 void ConsolePane::appendEntry(PaneEntry const &entry) {
   qsizetype const at = text_.byteCount();
   text_.append(entry);
-  longestLine_ = std::max(longestLine_, qsizetype(entry.longestLine));
+  showAppended(at, entry.longestLine);
+}
+
+void ConsolePane::appendEntry(std::shared_ptr<PaneEntry const> const &entry) {
+  qsizetype const at = text_.byteCount();
+  text_.append(entry);
+  showAppended(at, entry->longestLine);
+}
+
+void ConsolePane::showAppended(qsizetype at, std::size_t longestLine) {
+  longestLine_ = std::max(longestLine_, qsizetype(longestLine));
   updateScrollBars();
   if (followsOutput())
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());

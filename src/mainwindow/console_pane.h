@@ -31,6 +31,7 @@ public:
   void appendEntry(QString const &entry);
   // Adds an entry made ready elsewhere (it ends with the line break already).
   void appendEntry(PaneEntry const &entry);
+  void appendEntry(std::shared_ptr<PaneEntry const> const &entry);
   void clearAll();
 
   // Screen readers hear of new text at most this often, in one event for all of it; a flood by
@@ -96,6 +97,8 @@ protected:
   void changeEvent(QEvent *event) override;
 
 private:
+  // After text from byte `at` on was added: scroll bars, following, repaint, screen readers.
+  void showAppended(qsizetype at, std::size_t longestLine);
   struct Place {
     qsizetype line = 0, column = 0; // column in UTF-16 units of the display line
     auto operator<=>(Place const &) const = default;

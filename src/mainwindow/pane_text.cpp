@@ -14,7 +14,6 @@ PaneText::PaneText() { clear(); }
 void PaneText::clear() {
   pages_.clear();
   pages_.emplace_back();
-  pages_.back().bytes.reserve(kPageBytes + kPageSlack);
   pages_.back().lineStarts.push_back(0);
 }
 
@@ -24,53 +23,78 @@ void PaneText::startPage() {
   old.lineStarts.pop_back();
   if (!old.ascii)
     old.lineChars.pop_back();
+  // A page closed early, before a large entry, gives back the room it kept for more.
+  if (old.copied.capacity() > 2 * old.copied.size())
+    old.copied.shrink_to_fit();
   Page page;
-  page.firstByte = old.firstByte + qsizetype(old.bytes.size());
+  page.firstByte = old.firstByte + qsizetype(old.bytes().size());
   page.firstChar = old.firstChar + old.chars;
   page.firstLine = old.firstLine + qsizetype(old.lineStarts.size());
-  page.bytes.reserve(kPageBytes + kPageSlack);
   page.lineStarts.push_back(0);
   pages_.push_back(std::move(page));
 }
 
 void PaneText::append(PaneEntry const &entry) {
   std::string_view text = entry.text;
-  auto line = entry.lineStarts.begin();
-  auto mark = entry.marks.begin();
+  LineCursor line = entry.lineStarts.begin();
+  MarkCursor mark = entry.marks.begin();
   std::size_t from = 0;
   while (from < text.size()) {
-    if (pages_.back().bytes.size() >= kPageBytes)
+    if (pages_.back().closed())
       startPage();
     Page &page = pages_.back();
     // Up to the first line start that fills the page: a page never grows past its reserve, so
     // its bytes are never copied.
-    std::size_t room = kPageBytes - page.bytes.size();
+    if (page.copied.capacity() < kPageBytes + kPageSlack)
+      page.copied.reserve(kPageBytes + kPageSlack);
+    std::size_t room = kPageBytes - page.copied.size();
     auto cut = std::lower_bound(line, entry.lineStarts.end(), std::uint32_t(from + room));
     std::size_t to = cut == entry.lineStarts.end() ? text.size() : *cut;
-    std::size_t const base = page.bytes.size();
-    std::string_view part = text.substr(from, to - from);
-    page.bytes.append(part);
-    if (page.ascii && !entry.ascii) {
-      page.ascii = false;
-      page.lineChars.assign(page.lineStarts.begin(), page.lineStarts.end());
-    }
-    if (page.ascii) {
-      page.chars += qsizetype(part.size());
-      for (; line != entry.lineStarts.end() && *line <= to; ++line)
-        page.lineStarts.push_back(std::uint32_t(base + *line - from));
-    } else {
-      std::size_t previous = from;
-      for (; line != entry.lineStarts.end() && *line <= to; ++line) {
-        page.chars += qsizetype(utf16Length(text.substr(previous, *line - previous)));
-        previous = *line;
-        page.lineStarts.push_back(std::uint32_t(base + *line - from));
-        page.lineChars.push_back(std::uint32_t(page.chars));
-      }
-    }
-    for (; mark != entry.marks.end() && mark->offset < to; ++mark)
-      page.marks.push_back({std::uint32_t(base + mark->offset - from), mark->crLf});
+    std::size_t const base = page.copied.size();
+    page.copied.append(text.substr(from, to - from));
+    index(entry, from, to, base, line, mark);
     from = to;
   }
+}
+
+void PaneText::append(std::shared_ptr<PaneEntry const> entry) {
+  if (entry->text.size() < kAdoptBytes) {
+    append(*entry);
+    return;
+  }
+  if (!pages_.back().bytes().empty())
+    startPage();
+  Page &page = pages_.back();
+  page.copied = std::string();
+  page.adopted = entry;
+  LineCursor line = entry->lineStarts.begin();
+  MarkCursor mark = entry->marks.begin();
+  index(*entry, 0, entry->text.size(), 0, line, mark);
+}
+
+void PaneText::index(PaneEntry const &entry, std::size_t from, std::size_t to, std::size_t base, LineCursor &line,
+                     MarkCursor &mark) {
+  Page &page = pages_.back();
+  std::string_view text = entry.text;
+  if (page.ascii && !entry.ascii) {
+    page.ascii = false;
+    page.lineChars.assign(page.lineStarts.begin(), page.lineStarts.end());
+  }
+  if (page.ascii) {
+    page.chars += qsizetype(to - from);
+    for (; line != entry.lineStarts.end() && *line <= to; ++line)
+      page.lineStarts.push_back(std::uint32_t(base + *line - from));
+  } else {
+    std::size_t previous = from;
+    for (; line != entry.lineStarts.end() && *line <= to; ++line) {
+      page.chars += qsizetype(utf16Length(text.substr(previous, *line - previous)));
+      previous = *line;
+      page.lineStarts.push_back(std::uint32_t(base + *line - from));
+      page.lineChars.push_back(std::uint32_t(page.chars));
+    }
+  }
+  for (; mark != entry.marks.end() && mark->offset < to; ++mark)
+    page.marks.push_back({std::uint32_t(base + mark->offset - from), mark->crLf});
 }
 
 PaneText::Page const &PaneText::pageOfLine(qsizetype line, std::size_t &index) const {
@@ -98,24 +122,24 @@ qsizetype PaneText::charsBefore(Page const &page, std::size_t byte) {
     return qsizetype(byte);
   auto start = std::upper_bound(page.lineStarts.begin(), page.lineStarts.end(), std::uint32_t(byte)) - 1;
   std::size_t line = std::size_t(start - page.lineStarts.begin());
-  return page.lineChars[line] + qsizetype(utf16Length(std::string_view(page.bytes).substr(*start, byte - *start)));
+  return page.lineChars[line] + qsizetype(utf16Length(page.bytes().substr(*start, byte - *start)));
 }
 
 std::string_view PaneText::lineBytes(qsizetype line) const {
   std::size_t index;
   Page const &page = pageOfLine(line, index);
   std::size_t start = page.lineStarts[index];
-  std::size_t end = index + 1 < page.lineStarts.size() ? page.lineStarts[index + 1] : page.bytes.size();
-  if (end > start && page.bytes[end - 1] == '\n')
+  std::size_t end = index + 1 < page.lineStarts.size() ? page.lineStarts[index + 1] : page.bytes().size();
+  if (end > start && page.bytes()[end - 1] == '\n')
     --end;
-  return std::string_view(page.bytes).substr(start, end - start);
+  return page.bytes().substr(start, end - start);
 }
 
 bool PaneText::lineEndsWithBreak(qsizetype line) const {
   std::size_t index;
   Page const &page = pageOfLine(line, index);
-  std::size_t end = index + 1 < page.lineStarts.size() ? page.lineStarts[index + 1] : page.bytes.size();
-  return end > page.lineStarts[index] && page.bytes[end - 1] == '\n';
+  std::size_t end = index + 1 < page.lineStarts.size() ? page.lineStarts[index + 1] : page.bytes().size();
+  return end > page.lineStarts[index] && page.bytes()[end - 1] == '\n';
 }
 
 qsizetype PaneText::lineStartByte(qsizetype line) const {
@@ -153,8 +177,8 @@ qsizetype PaneText::byteAtChar(qsizetype offset) const {
   auto line = std::upper_bound(page.lineChars.begin(), page.lineChars.end(), std::uint32_t(units)) - 1;
   units -= *line;
   std::size_t i = page.lineStarts[std::size_t(line - page.lineChars.begin())];
-  for (; i < page.bytes.size(); ++i) {
-    auto b = static_cast<unsigned char>(page.bytes[i]);
+  for (; i < page.bytes().size(); ++i) {
+    auto b = static_cast<unsigned char>(page.bytes()[i]);
     if ((b & 0xC0) == 0x80)
       continue;
     qsizetype width = b >= 0xF0 ? 2 : 1;
@@ -184,7 +208,7 @@ void PaneText::visitAppended(qsizetype fromByte, std::function<void(std::string_
   fromByte = std::clamp<qsizetype>(fromByte, 0, byteCount());
   for (int p = pageAtByte(fromByte); p < pageCount(); ++p) {
     Page const &page = pages_[std::size_t(p)];
-    std::string_view bytes = page.bytes;
+    std::string_view bytes = page.bytes();
     std::size_t from = std::size_t(std::max<qsizetype>(0, fromByte - page.firstByte));
     auto mark = std::lower_bound(page.marks.begin(), page.marks.end(), from,
                                  [](BreakMark const &m, std::size_t at) { return m.offset < at; });

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,13 +20,19 @@ class PaneText {
 public:
   // A page holds whole display lines and is closed once it reaches this size.
   static constexpr std::size_t kPageBytes = std::size_t(1) << 20;
+  // An entry of at least this size becomes a page of its own instead of being copied.
+  static constexpr std::size_t kAdoptBytes = std::size_t(64) << 10;
 
   PaneText();
 
+  // Copies the entry's text into the open page.
   void append(PaneEntry const &entry);
+  // The same for a small entry; a large one is kept as it is, as a page of its own, because copying
+  // a megabyte into fresh memory would hold up the window for a frame or more.
+  void append(std::shared_ptr<PaneEntry const> entry);
   void clear();
 
-  qsizetype byteCount() const { return pages_.back().firstByte + qsizetype(pages_.back().bytes.size()); }
+  qsizetype byteCount() const { return pages_.back().firstByte + qsizetype(pages_.back().bytes().size()); }
   qsizetype charCount() const { return pages_.back().firstChar + pages_.back().chars; }
   // Display lines; the last is the empty line after the last break.
   qsizetype lineCount() const { return pages_.back().firstLine + qsizetype(pages_.back().lineStarts.size()); }
@@ -52,25 +59,35 @@ public:
 
   // The pages, for a search over all of the text.
   int pageCount() const { return int(pages_.size()); }
-  std::string_view pageBytes(int page) const { return pages_[std::size_t(page)].bytes; }
+  std::string_view pageBytes(int page) const { return pages_[std::size_t(page)].bytes(); }
   qsizetype pageFirstByte(int page) const { return pages_[std::size_t(page)].firstByte; }
   int pageAtByte(qsizetype byte) const;
 
 private:
   struct Page {
-    std::string bytes;
+    std::string copied;                      // the text of the entries copied in
+    std::shared_ptr<PaneEntry const> adopted; // or one large entry, kept whole
     std::vector<std::uint32_t> lineStarts; // display lines that start here; the first at 0
     std::vector<std::uint32_t> lineChars;  // their UTF-16 offsets, once the page holds more than ASCII
     std::vector<BreakMark> marks;
     qsizetype firstByte = 0, firstChar = 0, firstLine = 0;
     qsizetype chars = 0;
     bool ascii = true;
+
+    std::string_view bytes() const { return adopted ? std::string_view(adopted->text) : std::string_view(copied); }
+    bool closed() const { return adopted || copied.size() >= kPageBytes; }
   };
+
+  using LineCursor = std::vector<std::uint32_t>::const_iterator;
+  using MarkCursor = std::vector<BreakMark>::const_iterator;
 
   Page const &pageOfLine(qsizetype line, std::size_t &index) const;
   int pageAtChar(qsizetype offset) const;
   static qsizetype charsBefore(Page const &page, std::size_t byte);
   void startPage();
+  // Indexes bytes [from, to) of `entry`, now at `base` of the last page.
+  void index(PaneEntry const &entry, std::size_t from, std::size_t to, std::size_t base, LineCursor &line,
+             MarkCursor &mark);
 
   std::vector<Page> pages_;
 };

@@ -82,7 +82,7 @@ private:
           ConsoleChunk chunk;
           chunk.pipeIndex = 1;
           chunk.raw = text;
-          chunk.text = makePaneEntry({text, "\n"});
+          chunk.text = std::make_shared<PaneEntry const>(makePaneEntry({text, "\n"}));
           emit console.chunkShown(chunk);
         });
       }

@@ -14,6 +14,48 @@ PaneEntry entryOf(QString const &text) {
   return makePaneEntry({bytes, "\n"});
 }
 
+// Appends lines, each with the break the console adds to an entry: one entry a line, or in batches
+// of about `batchBytes` with a small entry (a chunk's header) before each; a batch large enough is
+// kept as a page of its own. `appended` is all of it as given.
+class Appender {
+public:
+  Appender(PaneText &text, bool batched, std::size_t batchBytes) : text_(text), batched_(batched), batchBytes_(batchBytes) {}
+  void add(std::string const &line) {
+    if (!batched_) {
+      text_.append(makePaneEntry({line, "\n"}));
+      appended += line + "\n";
+      return;
+    }
+    batch_ += line + "\n";
+    if (batch_.size() >= batchBytes_)
+      flush();
+  }
+  void flush() {
+    if (batch_.empty())
+      return;
+    text_.append(makePaneEntry({"Serial: 1", "\n"}));
+    text_.append(std::make_shared<PaneEntry const>(makePaneEntry({batch_, "\n"})));
+    appended += "Serial: 1\n" + batch_ + "\n";
+    batch_.clear();
+  }
+
+  std::string appended;
+
+private:
+  PaneText &text_;
+  bool batched_;
+  std::size_t batchBytes_;
+  std::string batch_;
+};
+
+void addBatchRows() {
+  QTest::addColumn<bool>("batched");
+  QTest::addColumn<int>("batchBytes");
+  QTest::newRow("one entry a line") << false << 0;
+  QTest::newRow("small batches, copied") << true << int(PaneText::kAdoptBytes / 4);
+  QTest::newRow("large batches, kept whole") << true << int(PaneText::kAdoptBytes * 3);
+}
+
 } // namespace
 
 class TestPaneText : public QObject {
@@ -22,7 +64,9 @@ class TestPaneText : public QObject {
 private slots:
   void entry_data();
   void entry();
+  void offsetsOverPages_data();
   void offsetsOverPages();
+  void appendedTextComesBackExactly_data();
   void appendedTextComesBackExactly();
   void matchAcrossPages();
 };
@@ -72,17 +116,25 @@ void TestPaneText::entry() {
   QVERIFY(int(entry.longestLine) >= longestLine);
 }
 
+void TestPaneText::offsetsOverPages_data() { addBatchRows(); }
+
 void TestPaneText::offsetsOverPages() {
+  QFETCH(bool, batched);
+  QFETCH(int, batchBytes);
   PaneText text;
+  Appender appender(text, batched, std::size_t(batchBytes));
   QString all;
   for (int i = 0; all.size() < 3 * qsizetype(PaneText::kPageBytes) / 2; ++i) {
-    QString line =
-        i % 4 ? QStringLiteral("line %1 plain").arg(i) : QString::fromUtf8("Zeile %1 änderung 🛰 東京").arg(i);
+    // A stretch of ASCII only, so that pages of both kinds are made.
+    QString line = i % 4 || (i > 3000 && i < 9000) ? QStringLiteral("line %1 plain").arg(i)
+                                                   : QString::fromUtf8("Zeile %1 änderung 🛰 東京").arg(i);
     if (i % 97 == 0)
       line += QString(2 * PaneEntry::kDisplayLineMax, QLatin1Char('w'));
-    text.append(entryOf(line));
+    appender.add(utf8(line));
     all += line + QLatin1Char('\n');
   }
+  appender.flush();
+  all = QString::fromStdString(appender.appended);
   QVERIFY(text.pageCount() > 1);
   QCOMPARE(text.charCount(), all.size());
   QCOMPARE(text.shownText(0, text.byteCount()), all);
@@ -102,18 +154,24 @@ void TestPaneText::offsetsOverPages() {
   QCOMPARE(offset, all.size());
 }
 
+void TestPaneText::appendedTextComesBackExactly_data() { addBatchRows(); }
+
 void TestPaneText::appendedTextComesBackExactly() {
+  QFETCH(bool, batched);
+  QFETCH(int, batchBytes);
   PaneText text;
-  std::string expected;
-  for (int i = 0; expected.size() < 2 * PaneText::kPageBytes; ++i) {
+  Appender appender(text, batched, std::size_t(batchBytes));
+  std::size_t bytes = 0;
+  for (int i = 0; bytes < 2 * PaneText::kPageBytes; ++i) {
     std::string line =
         "[" + std::to_string(i) + "] " + std::string(std::size_t(i % 300), 'a') + (i % 3 ? "\r\n" : "\r");
-    text.append(makePaneEntry({line, "\n"}));
-    expected += line + "\n";
+    appender.add(line);
+    bytes += line.size();
   }
+  appender.flush();
   std::string back;
   text.visitAppended(0, [&](std::string_view piece) { back += piece; });
-  QVERIFY(back == expected);
+  QVERIFY(back == appender.appended);
 }
 
 void TestPaneText::matchAcrossPages() {
