@@ -203,10 +203,6 @@ int main(int argc, char *argv[]) {
 
   QTemporaryDir dir;
   QDir::setCurrent(dir.path());
-  // The start first: writing the stream's file leaves the disk busy with it for a while.
-  double firstChunk = 0;
-  std::unique_ptr<Application> rovanta = startApplication(dir.filePath(QStringLiteral("bench.ini")), firstChunk);
-
   QString const file = dir.filePath(QStringLiteral("stream.txt"));
   {
     QFile out(file);
@@ -215,6 +211,9 @@ int main(int argc, char *argv[]) {
       return 1;
     }
   }
+
+  double firstChunk = 0;
+  std::unique_ptr<Application> rovanta = startApplication(dir.filePath(QStringLiteral("bench.ini")), firstChunk);
 
   // The stream, with a 5 ms timer on the user-interface thread to see how long it is held up.
   qint64 longestGapNs = 0;
