@@ -3,7 +3,7 @@
 # outside the checkout: ~/.cache/rovanta/qt-windows-6.4.2, or $ROVANTA_QT_WINDOWS when set.
 # Only what Rovanta uses: Core, Gui, Widgets, Network and Test, the windows and offscreen platform
 # plugins; then QtKeychain with the Windows credential store, built against that Qt.
-# About 40 minutes on two cores; does nothing when the cache is complete.
+# About 46 minutes on two cores; does nothing when the cache is complete.
 # Usage: scripts/build-qt-windows.sh [--prepare]
 #   --prepare: only install the compilers and fetch the sources (the steps that use apt), so that the
 #   build itself can run in the background while apt is used for other things.
