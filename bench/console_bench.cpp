@@ -87,7 +87,9 @@ void waitUntil(std::function<bool()> const &done) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
-// Runs `program` with `arguments` and returns its wall time in seconds, -1 when it did not run.
+// Runs `program` with `arguments` and returns its wall time in seconds, -1 when it did not run to
+// its end. The exit code is not looked at: st ends with 1 ("couldn't read from shell") in some runs
+// when its shell has gone.
 double timed(QString const &program, QStringList const &arguments) {
   if (program.isEmpty())
     return -1;
@@ -95,7 +97,7 @@ double timed(QString const &program, QStringList const &arguments) {
   QElapsedTimer t;
   t.start();
   process.start(program, arguments);
-  if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+  if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit)
     return -1;
   return seconds(t);
 }

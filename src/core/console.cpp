@@ -99,6 +99,9 @@ Console::Activity Console::activity() const {
     return {};
   if (platform::interpreterEnded(process_))
     return {State::Ended, {}, {}};
+  // Until a line is sent the interpreter runs nothing: no need to read the process table.
+  if (sentLines_.empty())
+    return {State::Ready, {}, {}};
   std::vector<platform::ProcessEntry> processes = platform::runningCommandProcesses(process_);
   if (processes.empty())
     return {State::Ready, {}, {}};

@@ -75,6 +75,9 @@ public:
   void stopCommand();
   bool isStopping() const { return stopping_; }
 
+  // Shows at once what has been read and waits to be shown, instead of when its turn comes.
+  void showWaitingOutput() { takeChunks(); }
+
   // What CLS does, without a line for the history: clears the pane and sends an empty line (but
   // not to an interpreter that has ended).
   void clear();

@@ -22,6 +22,7 @@ public:
   // The last line sent no later than `started`, give or take kClockSlack (process start times are
   // cut to the system's clock tick); an empty string when none is known.
   QString lineBefore(Clock::time_point started) const;
+  bool empty() const { return lines_.empty(); }
 
   static constexpr std::size_t kKept = 64;
   static constexpr std::chrono::milliseconds kClockSlack{20};

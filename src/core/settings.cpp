@@ -77,27 +77,34 @@ int writeSettingsFile(Settings const &settings, std::string const &path) {
 
 void SettingsStore::load() {
   values_ = readSettingsFile(toAnsi(path_));
-  ntrip::CasterPathParts parts = ntrip::SplitCasterPath(values_.ntrip.casterPath);
-  if (!parts.password.empty())
-    return;
-  // Off the start-up path: a keychain that takes its time no longer holds the windows back.
-  passwords_.startLoad([this](QString const &stored) {
-    ntrip::CasterPathParts now = ntrip::SplitCasterPath(values_.ntrip.casterPath);
-    if (stored.isEmpty() || !now.password.empty())
-      return;
-    now.password = toAnsi(stored);
-    values_.ntrip.casterPath = ntrip::ComposeCasterPath(now);
-  });
+  passwordAsked_ = !ntrip::SplitCasterPath(values_.ntrip.casterPath).password.empty();
+}
+
+void SettingsStore::awaitPassword() {
+  // A second caller while the first waits (a close during the dialog's wait) waits for the same answer.
+  if (!std::exchange(passwordAsked_, true))
+    passwords_.startLoad([this](QString const &stored) {
+      ntrip::CasterPathParts now = ntrip::SplitCasterPath(values_.ntrip.casterPath);
+      if (stored.isEmpty() || !now.password.empty())
+        return;
+      now.password = toAnsi(stored);
+      values_.ntrip.casterPath = ntrip::ComposeCasterPath(now);
+    });
+  passwords_.finishLoad();
 }
 
 SettingsStore::SaveOutcome SettingsStore::save() {
-  awaitPassword();
   SaveOutcome outcome;
+  if (passwordAsked_)
+    awaitPassword(); // a read under way ends first: its answer may fill the path
   ntrip::CasterPathParts parts = ntrip::SplitCasterPath(values_.ntrip.casterPath);
-  QString problem = passwords_.store(fromAnsi(parts.password));
-  if (!problem.isEmpty() && !keychainProblemTold_) {
-    keychainProblemTold_ = true;
-    outcome.keychainProblem = problem;
+  // A password this run neither asked the keychain for nor was given stays there as it is.
+  if (passwordAsked_ || !parts.password.empty()) {
+    QString problem = passwords_.store(fromAnsi(parts.password));
+    if (!problem.isEmpty() && !keychainProblemTold_) {
+      keychainProblemTold_ = true;
+      outcome.keychainProblem = problem;
+    }
   }
   outcome.fileError = writeSettingsFile(values_, toAnsi(path_));
   return outcome;

@@ -46,24 +46,27 @@ public:
   Settings &values() { return values_; }
   Settings const &values() const { return values_; }
 
-  // Reads the file; a password typed into the file by hand is used as it stands, otherwise the
-  // keychain is asked, without waiting for it: its password goes into the caster path when it
-  // answers, if the path has no password by then.
+  // Reads the file. A password typed into the file by hand is used as it stands; otherwise the
+  // keychain is asked only when the password is first needed, so that one that wants unlocking
+  // does not ask at every start, and one that never answers does not hold the start back.
   void load();
-  // Waits for the keychain's answer to load(), if it has not come yet: before the password is
-  // shown or saved.
-  void awaitPassword() { passwords_.finishLoad(); }
+  // Puts the keychain's password into the caster path, if the path has none: asks the keychain the
+  // first time and waits for its answer, with the windows drawn meanwhile. Before the password is
+  // shown.
+  void awaitPassword();
 
   struct SaveOutcome {
     int fileError = 0;       // 0, or the system error code of the failed file write
     QString keychainProblem; // set the first time in a run that no keychain took the password
   };
-  // Moves the password to the keychain and writes the file.
+  // Writes the file, and moves the password to the keychain if this run looked at it or was given
+  // one (the keychain's entry is otherwise left as it is).
   SaveOutcome save();
 
 private:
   QString path_;
   Settings values_;
   CasterPasswordStore passwords_;
+  bool passwordAsked_ = false; // the file held it, or the keychain was asked
   bool keychainProblemTold_ = false;
 };

@@ -7,13 +7,17 @@
 #include "launcher/launcher_dialog.h"
 #include "mainwindow/main_window.h"
 #include "ntrip/ntrip_options_dialog.h"
+#include "ui/form_font.h"
 #include "ui/messages.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 QString Application::defaultSettingsFile() {
   QFileInfo info(QApplication::applicationFilePath());
@@ -29,9 +33,14 @@ QString Application::defaultSettingsFile() {
 Application::Application(QString const &settingsFile)
     : settings_(std::make_unique<SettingsStore>(settingsFile.isEmpty() ? defaultSettingsFile() : settingsFile)),
       console_(std::make_unique<Console>()), device_(std::make_unique<DeviceLink>(*console_)) {
-  settings_->load();
+  // Two slow first steps of any window run side by side: a worker fills the font database (the
+  // system's font configuration is read, and a stand-in for the form's font found) while this
+  // thread starts the interpreter and reaches the accessibility bus.
+  QThreadPool::globalInstance()->start([] { QFontMetrics(formFont()).height(); });
   // The interpreter starts first: it gets ready while the window is built.
   Console::StartResult started = console_->start();
+  settings_->load();
+  QAccessible::isActive(); // the first question connects to the accessibility bus
   mainWindow_ = std::make_unique<MainWindow>(*console_, *device_, *settings_);
 
   // The dialogs are made when first opened, so that the main window shows sooner.

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 MainWindow::MainWindow(Console &console, DeviceLink &device, SettingsStore &settings, QWidget *parent)
     : QMainWindow(parent), console_(console), device_(device), settings_(settings) {
@@ -186,8 +187,9 @@ void MainWindow::updateDeviceMenu() {
 
 void MainWindow::updateReceivers() {
   bool following = device_.followsReceivers();
+  // Emptied rather than hidden: showing or hiding a label in a shown window asks the display where
+  // the pointer is, a round trip that holds the window up while the display is busy.
   receiverProblem_->setText(following ? QString() : device_.receiverProblem());
-  receiverProblem_->setVisible(following ? false : !device_.receiverProblem().isEmpty());
 
   QStringList items;
   for (adbhost::Device const &receiver : device_.receivers())
@@ -236,6 +238,24 @@ void MainWindow::onDump() {
   if (!problem.isEmpty())
     messages::show({this, messages::Icon::Error, QApplication::applicationName(),
                     tr("Cannot create file \"%1\". %2").arg(fileName, problem), messages::Buttons::Ok});
+}
+
+void MainWindow::showEvent(QShowEvent *event) {
+  // Until its first frame, the window looks out for the moment it is drawn.
+  if (!event->spontaneous() && !firstFrameDrawn_)
+    windowHandle()->installEventFilter(this);
+  QMainWindow::showEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+    firstFrameDrawn_ = true;
+    watched->removeEventFilter(this);
+    // The first frame shows the output read so far: drawn after it, the output would need a
+    // second frame, which waits until the display has taken the first.
+    console_.showWaitingOutput();
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {

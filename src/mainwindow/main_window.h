@@ -57,6 +57,8 @@ signals:
 
 protected:
   void closeEvent(QCloseEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void buildWindow();
@@ -76,9 +78,10 @@ private:
   QLabel *statusPanel_ = nullptr;
   QLabel *consoleProblem_ = nullptr;
   ConsoleStatus *consoleStatus_ = nullptr;
-  QLabel *receiverProblem_ = nullptr; // why the receivers are not followed, while they are not
+  QLabel *receiverProblem_ = nullptr; // why the receivers are not followed; empty while they are
   QStringList receiverItems_;         // the receiver menu's captions and the chosen serial, as shown
   bool saving_ = false;               // the keychain is waited for in a local event loop
+  bool firstFrameDrawn_ = false;
 };
 
 // "Rovanta V00R01C03preview@Apr 23 2021 14:39:13": name, version and the build's date and time.

@@ -3,6 +3,7 @@
 // (a Secret Service started by the test command).
 #include "testkit/app_fixture.h"
 
+#include "core/settings.h"
 #include "flash/flash_dialog.h"
 #include "launcher/launcher_dialog.h"
 #include "mainwindow/main_window.h"
@@ -273,6 +274,26 @@ void TestSettings::passwordLivesInTheKeychain() {
   restart(app);
   QCOMPARE(app.settings().ntrip.casterPath, std::string("u:@h.example:2101/M:S"));
   QCOMPARE(app.boxes.size(), 0);
+  app.stopWindows();
+
+  // The keychain is asked only when the password is needed; a run that never needed it leaves the
+  // entry as it is.
+  QString const file = app.path(QStringLiteral("lazy.ini"));
+  SettingsStore given(file);
+  given.load();
+  given.values().ntrip.casterPath = "u:pw@h.example:2101/M:S";
+  QCOMPARE(given.save().keychainProblem, QString());
+  SettingsStore unasked(file);
+  unasked.load();
+  QTest::qWait(100); // time enough for a read started on its own to answer
+  QCOMPARE(unasked.values().ntrip.casterPath, std::string("u:@h.example:2101/M:S"));
+  unasked.save();
+  SettingsStore asked(file);
+  asked.load();
+  asked.awaitPassword();
+  QCOMPARE(asked.values().ntrip.casterPath, std::string("u:pw@h.example:2101/M:S"));
+  asked.values().ntrip.casterPath = "u:@h.example:2101/M:S";
+  asked.save();
 }
 
 QTEST_MAIN(TestSettings)

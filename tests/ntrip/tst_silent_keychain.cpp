@@ -1,6 +1,6 @@
 // A keychain that never answers (a Secret Service waiting for an unlock nobody gives) does not
-// hold the program's start: the window is up and the console answers at once, and the caster
-// password is looked for meanwhile.
+// hold the program's start: the window is up and the console answers at once. The keychain is
+// asked only once the caster password is needed.
 #include "testkit/app_fixture.h"
 
 #include "core/console.h"

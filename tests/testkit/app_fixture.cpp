@@ -73,8 +73,8 @@ AppFixture::~AppFixture() {
 
 void AppFixture::startWindows() {
   application_ = std::make_unique<Application>(iniFile());
-  // The keychain is asked after start-up; a test goes on once it answered, as a person would
-  // not open a dialog within the first milliseconds.
+  // The keychain is asked when the password is first needed; a test has it asked at once and
+  // goes on once it answered, so that a dialog opens without waiting for it.
   application_->settings().awaitPassword();
 }
 
