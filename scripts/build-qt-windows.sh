@@ -10,7 +10,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-prefix=${ROVANTA_QT_WINDOWS:-$HOME/.cache/rovanta/qt-windows-6.4.2}
+. "$root/scripts/windows-env.sh"
+prefix=$qt_windows
 work="$prefix.work"
 prepare_only=false
 [ "${1:-}" != --prepare ] || prepare_only=true

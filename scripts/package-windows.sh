@@ -7,11 +7,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build-win-qt}" && pwd)
-qt=${ROVANTA_QT_WINDOWS:-$HOME/.cache/rovanta/qt-windows-6.4.2}
+. "$root/scripts/windows-env.sh"
 objdump=x86_64-w64-mingw32-objdump
-# Where the DLLs may come from: the cross-built Qt (with QtKeychain), then MinGW's posix runtime.
-mingw_dirs=(/usr/lib/gcc/x86_64-w64-mingw32/*-posix /usr/x86_64-w64-mingw32/lib)
-dll_dirs=("$qt/bin" "${mingw_dirs[@]}")
+# Where the DLLs may come from: the cross-built Qt (with QtKeychain), then MinGW's runtime.
+# shellcheck disable=SC2206 # one word per folder
+dll_dirs=("$qt_windows/bin" $mingw_dll_dirs)
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 name="Rovanta-$version-windows-x64"
@@ -54,9 +54,9 @@ while ((${#queue[@]})); do
     cp "$source" "$stage/"
     queue+=("$stage/$(basename "$source")")
     for plugin in $(plugins_for "$key"); do
-      [ -f "$qt/plugins/$plugin" ] || continue
+      [ -f "$qt_windows/plugins/$plugin" ] || continue
       mkdir -p "$stage/$(dirname "$plugin")"
-      cp "$qt/plugins/$plugin" "$stage/$plugin"
+      cp "$qt_windows/plugins/$plugin" "$stage/$plugin"
       queue+=("$stage/$plugin")
     done
   done

@@ -14,9 +14,7 @@ build="$root/build-win"
 part=${1:-both}
 
 "$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix wine64 doctest-dev xdotool unzip
-
-# Debian puts wine64 outside PATH unless the wine package's wrapper is there too.
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+. "$root/scripts/windows-env.sh"
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 
 # A prefix of our own beside the build; the first start creates it (about ten seconds).
@@ -45,10 +43,9 @@ fi
 [ "$part" != platform ] || exit 0
 
 "$root/scripts/build-qt-windows.sh"
-qt=${ROVANTA_QT_WINDOWS:-$HOME/.cache/rovanta/qt-windows-6.4.2}
 build_qt="$root/build-win-qt"
 cmake -S "$root" -B "$build_qt" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+  -DCMAKE_TOOLCHAIN_FILE="$qt_windows/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DROVANTA_WERROR=ON \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$wine"
@@ -56,7 +53,7 @@ cmake --build "$build_qt" -j2
 
 # The tests find the Qt and MinGW DLLs through WINEPATH; Wine shows / as drive Z:.
 winepath=""
-for dir in "$qt/bin" /usr/lib/gcc/x86_64-w64-mingw32/*-posix /usr/x86_64-w64-mingw32/lib; do
+for dir in "$qt_windows/bin" $mingw_dll_dirs; do
   winepath="$winepath;Z:$(echo "$dir" | tr / '\\')"
 done
 # The suite's programs that hold under Wine; the README says why the others do not yet.

@@ -242,7 +242,7 @@ void MainWindow::onDump() {
 
 void MainWindow::showEvent(QShowEvent *event) {
   // Until its first frame, the window looks out for the moment it is drawn.
-  if (!event->spontaneous() && !firstFrameDrawn_)
+  if (!firstFrameDrawn_)
     windowHandle()->installEventFilter(this);
   QMainWindow::showEvent(event);
 }

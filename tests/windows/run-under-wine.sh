@@ -6,7 +6,8 @@ set -u
 program=$1
 shift
 log=$(mktemp)
-"$(command -v wine64 || echo /usr/lib/wine/wine64)" "$program" -o "Z:$log,txt" "$@"
+. "$(dirname "$0")/../../scripts/windows-env.sh"
+"$wine" "$program" -o "Z:$log,txt" "$@"
 status=$?
 cat "$log"
 rm -f "$log"

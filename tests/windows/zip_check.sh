@@ -7,7 +7,7 @@
 set -euo pipefail
 zip=$1
 screenshot=$(realpath -m "$2")
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+. "$(dirname "$0")/../../scripts/windows-env.sh"
 
 fail() {
   echo "zip_check: $*" >&2
