@@ -58,7 +58,7 @@ for dir in "$qt_windows/bin" $mingw_dll_dirs; do
 done
 # The suite's programs that hold under Wine; the README says why the others do not yet.
 held='tst_cmd_console|tst_pane_text|tst_fastboot_lines|tst_adb_device_list|tst_no_keychain|tst_gga_position'
-held="$held|tst_flash_progress|tst_table_answer"
+held="$held|tst_flash_progress|tst_table_answer|tst_settings|tst_source_table|tst_browser_window"
 # As in the first part: the tests that run a console do so offscreen, with no display; those that
 # need real window handles (label "display") run on the windows platform plugin, on a display and
 # with a Wine server of their own.

@@ -283,6 +283,9 @@ bool MainWindow::saveSettings() {
   bool closeAnyway = true;
   if (outcome.fileError != 0) {
     QString reason = QString::fromStdString(platform::systemErrorText(outcome.fileError));
+    // Windows ends its descriptions with a full stop, POSIX does not; the sentence gets one.
+    if (reason.endsWith(u'.'))
+      reason.chop(1);
     messages::Answer answer =
         messages::show({this, messages::Icon::Error, QStringLiteral("Error"),
                         QStringLiteral("The settings could not be saved to \"%1\": %2.\n\nClose without saving them?")

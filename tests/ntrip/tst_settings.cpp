@@ -8,6 +8,7 @@
 #include "launcher/launcher_dialog.h"
 #include "mainwindow/main_window.h"
 #include "ntrip/ntrip_options_dialog.h"
+#include "platform/line_end.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -27,6 +28,11 @@ QString const kDefaultGga =
 QByteArray fileText(QString const &path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// `text` with the line ends the system writes its own files with.
+QByteArray systemLineEnds(QByteArray text) {
+  return text.replace('\n', QByteArray(platform::kLineEnd.data(), qsizetype(platform::kLineEnd.size())));
 }
 
 void writeFile(QString const &path, QByteArray const &text) {
@@ -89,7 +95,7 @@ void TestSettings::firstRunDefaultsAndFirstSave() {
   expected += "gxgga=" + kDefaultGga.toUtf8() +
               "\noutmode=0\nfailstart=1\nfixrate=0\npostype=1\nposx=25.06186550\nposy=121.64574778\nposz=136.969\n"
               "[application]\napp1=\napp2=\napp3=\n[image]\nboot=\nsystem=\nuser=\n";
-  QCOMPARE(fileText(app.iniFile()), expected);
+  QCOMPARE(fileText(app.iniFile()), systemLineEnds(expected));
   QCOMPARE(expected.count('='), 35);
 }
 
@@ -244,7 +250,14 @@ void TestSettings::failedSaveAsksBeforeClosing() {
   QCOMPARE(app.boxes.size(), 1);
   QCOMPARE(app.boxes[0].icon, messages::Icon::Error);
   QCOMPARE(app.boxes[0].buttons, messages::Buttons::YesNo);
-  QVERIFY2(app.boxes[0].text.contains(app.iniFile()) && app.boxes[0].text.contains(QStringLiteral("directory")),
+  // The system's reason, in one sentence with the file's name.
+#ifdef Q_OS_WIN
+  QString const reason = QStringLiteral("denied.\n");
+#else
+  QString const reason = QStringLiteral("directory.\n");
+#endif
+  QVERIFY2(app.boxes[0].text.contains(app.iniFile()) && app.boxes[0].text.contains(reason) &&
+               !app.boxes[0].text.contains(QStringLiteral("..")),
            qPrintable(app.boxes[0].text));
   QCOMPARE(closed.size(), closes ? 1 : 0);
   QCOMPARE(fileText(app.iniFile()), before);
@@ -258,6 +271,9 @@ void TestSettings::failedSaveAsksBeforeClosing() {
 }
 
 void TestSettings::passwordLivesInTheKeychain() {
+#ifdef ROVANTA_NO_KEYCHAIN
+  QSKIP("Built without a keychain: tst_no_keychain checks what saving a password says then.");
+#endif
   AppFixture app({.startWindows = false});
   // A password typed into the file by hand is used, then moved into the keychain by the next save.
   writeFile(app.iniFile(), "[ntrip]\npath=u:s3cr:et@h.example:2101/M:S\n");

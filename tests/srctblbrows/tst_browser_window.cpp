@@ -1,5 +1,6 @@
 // The browser's window offscreen, fed by a test caster on the loopback interface in each way real
 // casters answer: every record listed, the faults named, sorting, filtering, and the hand-back.
+#include "platform/line_end.h"
 #include "srctblbrows/mountpoint_model.h"
 #include "srctblbrows/source_table_window.h"
 #include "test_caster.h"
@@ -513,18 +514,22 @@ void TestBrowserWindow::accessibleNames() {
   QCOMPARE(table->tableInterface()->rowCount(), 6);
 }
 
-// The built program: started as Rovanta starts it, its choice is the first line of its output.
+// The built program: started as Rovanta starts it, its choice is the first line of its output. On
+// Windows the choice goes to the options dialog's window instead (tst_browser_message and
+// tst_browser_end_to_end).
 void TestBrowserWindow::theBuiltProgram() {
-  TestCaster caster(Style::Version2Chunked, fileBytes("euref_ip.sourcetable"));
-  QProcess browser;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+#ifndef Q_OS_WIN
+  TestCaster caster(Style::Version2Chunked, fileBytes("euref_ip.sourcetable"));
+  QProcess browser;
   browser.setProcessEnvironment(environment);
   browser.start(QStringLiteral(ROVANTA_BROWSER), {caster.address(), QStringLiteral("--choose"), QStringLiteral("WTZR00DEU0")});
   QTRY_COMPARE_WITH_TIMEOUT(browser.state(), QProcess::NotRunning, waitMs());
   QCOMPARE(browser.exitStatus(), QProcess::NormalExit);
   QCOMPARE(browser.exitCode(), 0);
   QCOMPARE(browser.readAllStandardOutput(), ":@" + caster.address().toLatin1() + "/WTZR00DEU0:\n");
+#endif
 
   QProcess help;
   help.setProcessEnvironment(environment);
@@ -532,7 +537,8 @@ void TestBrowserWindow::theBuiltProgram() {
   QVERIFY(help.waitForFinished(waitMs()));
   QCOMPARE(help.exitCode(), 0);
   QCOMPARE(help.readAllStandardOutput(),
-           QByteArray("usage: srctblbrows ADDRESS:PORT [--position LAT,LON] [--choose MOUNTPOINT]\n"));
+           QByteArray("usage: srctblbrows ADDRESS:PORT [--position LAT,LON] [--choose MOUNTPOINT]") +
+               QByteArray(platform::kLineEnd.data(), qsizetype(platform::kLineEnd.size())));
 }
 
 QTEST_MAIN(TestBrowserWindow)

@@ -70,8 +70,12 @@ private:
 };
 
 // A locale whose decimal separator is a comma, so that a parser reading numbers by the user's
-// locale gives itself away. Built with glibc's localedef into a folder of the test's own.
+// locale gives itself away. On Linux built with glibc's localedef into a folder of the test's own;
+// Windows has it already, under the C runtime's own name.
 void TestSourceTable::initTestCase() {
+#ifdef Q_OS_WIN
+  QVERIFY(std::setlocale(LC_ALL, "German_Germany.1252") != nullptr);
+#else
   QProcess localedef;
   localedef.start(QStringLiteral("localedef"),
                   {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
@@ -79,6 +83,7 @@ void TestSourceTable::initTestCase() {
   QVERIFY2(localedef.waitForFinished(120000), "localedef (Debian's package locales) did not run");
   qputenv("LOCPATH", locales_.path().toLocal8Bit());
   QVERIFY(std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr);
+#endif
   QCOMPARE(*std::localeconv()->decimal_point, ',');
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
 }
