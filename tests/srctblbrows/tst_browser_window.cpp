@@ -515,8 +515,7 @@ void TestBrowserWindow::accessibleNames() {
 }
 
 // The built program: started as Rovanta starts it, its choice is the first line of its output. On
-// Windows the choice goes to the options dialog's window instead (tst_browser_message and
-// tst_browser_end_to_end).
+// Windows the choice goes to the options dialog's window instead (tst_browser_message).
 void TestBrowserWindow::theBuiltProgram() {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
