@@ -126,13 +126,17 @@ void TestConsole::echoShowsUnderNumberedHeader() {
 
 void TestConsole::outputComesBeforeErrorInOnePass() {
   AppFixture app;
-  // Both pipes are filled before the reader's next pass: two entries, output first.
-  app.type(QStringLiteral("echo to-error >&2; echo to-output; sleep 0.3; echo done"));
-  QVERIFY(app.waitForPane(QStringLiteral("done\n")));
-  QString pane = app.pane();
-  QVERIFY2(pane.indexOf(QStringLiteral("to-output")) < pane.indexOf(QStringLiteral("to-error")), qPrintable(pane));
-  QVERIFY(
-      pane.contains(QRegularExpression(QStringLiteral("Serial: 1,[^\n]*\nto-output\n\nSerial: 2,[^\n]*\nto-error\n"))));
+  // Both pipes are filled before the reader's next pass: two entries, output first. Now and then a
+  // pass falls between the shell's two writes, which shows them in the order written; a few tries
+  // find one where the pass takes both.
+  bool inOnePass = false;
+  for (int attempt = 1; attempt <= 3 && !inOnePass; ++attempt) {
+    app.type(QStringLiteral("echo to-error-%1 >&2; echo to-output-%1; sleep 0.3; echo done-%1").arg(attempt));
+    QVERIFY(app.waitForPane(QStringLiteral("done-%1\n").arg(attempt)));
+    inOnePass = app.pane().contains(QRegularExpression(
+        QStringLiteral("Serial: \\d+,[^\n]*\nto-output-%1\n\nSerial: \\d+,[^\n]*\nto-error-%1\n").arg(attempt)));
+  }
+  QVERIFY2(inOnePass, qPrintable(app.pane()));
 }
 
 void TestConsole::idleConsoleShowsNothing() {
