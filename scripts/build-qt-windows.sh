@@ -23,7 +23,7 @@ if [ -f "$qt_stamp" ] && [ -f "$keychain_stamp" ]; then
   exit 0
 fi
 
-"$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix dpkg-dev ccache
+"$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix dpkg-dev
 
 # Debian's source packages need a deb-src entry: one file of our own that repeats the machine's
 # Debian entries as deb-src.
@@ -70,6 +70,20 @@ if [ -z "$keychain_source" ]; then
 fi
 ! $prepare_only || exit 0
 
+# Parts of Qt that Rovanta does not use, left out to shorten the build (by about a tenth): widgets
+# and dialogs it never shows, rich-text formats, and the network's HTTP, TLS, UDP and local sockets
+# (the browser and the device list speak over plain TCP).
+unused_features=(
+  graphicsview mdiarea calendarwidget datetimeedit dockwidget wizard undoview columnview
+  keysequenceedit splashscreen lcdnumber dial toolbox syntaxhighlighter fontcombobox textbrowser
+  fontdialog colordialog errormessage progressdialog
+  undogroup undostack undocommand pdf textodfwriter textmarkdownreader textmarkdownwriter movie
+  systemtrayicon sessionmanager
+  http ssl schannel dtls ocsp networkdiskcache localserver dnslookup udpsocket sctp brotli gssapi sspi
+  topleveldomain networklistmanager
+)
+unused_features=("${unused_features[@]/%/=OFF}")
+
 if [ ! -f "$qt_stamp" ]; then
   # The toolchain file goes with the cache: Qt's own toolchain file names it for later projects.
   cp "$root/cmake/mingw-w64.cmake" "$prefix/mingw-w64.cmake"
@@ -82,12 +96,12 @@ if [ ! -f "$qt_stamp" ]; then
     -DQt6HostInfo_DIR=/usr/lib/x86_64-linux-gnu/cmake/Qt6HostInfo \
     -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_BUILD_TYPE=Release \
-    -DQT_USE_CCACHE=ON \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
     -DFEATURE_opengl=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_vulkan=OFF \
     -DFEATURE_tabletevent=OFF \
     -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_printsupport=OFF \
-    -DFEATURE_imageformatplugin=OFF -DFEATURE_direct2d=OFF
+    -DFEATURE_imageformatplugin=OFF -DFEATURE_direct2d=OFF \
+    "${unused_features[@]/#/-DFEATURE_}"
   cmake --build "$work/qtbase-build" -j2
   cmake --install "$work/qtbase-build"
   date -u +%FT%TZ >"$qt_stamp"

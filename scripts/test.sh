@@ -10,7 +10,10 @@
 # leave unused; its steps that need apt run first, in the foreground.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Each step's start in the log, with the minutes since this script began.
+step() { echo "== $1 ($((SECONDS / 60)) min in)"; }
 
+step "installing what is missing"
 scripts/install-deps.sh
 scripts/build-qt-windows.sh --prepare
 mkdir -p build-win-qt
@@ -20,17 +23,23 @@ qt_build=$!
 # Whatever fails below, the background build does not outlive this script.
 trap 'kill -- -$qt_build 2>/dev/null || true' EXIT
 
+step "the program's suite"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVANTA_WERROR=ON
 cmake --build build -j2
 dbus-run-session -- scripts/with-keyring.sh \
   ctest --test-dir build --output-on-failure -j2 --timeout 300
+step "the Debian package"
 scripts/test-deb.sh
+step "the Windows platform layer"
 scripts/test-wine.sh platform
+step "the suite under sanitizers"
 scripts/test-sanitizers.sh
 
-echo "Waiting for the Windows Qt build (log: build-win-qt/qt-windows-build.log)"
+step "waiting for the Windows Qt build (log: build-win-qt/qt-windows-build.log)"
 if ! wait $qt_build; then
   tail -n 40 build-win-qt/qt-windows-build.log
   exit 1
 fi
+step "the Windows program"
 scripts/test-wine.sh program
+step "done"

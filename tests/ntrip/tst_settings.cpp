@@ -8,7 +8,6 @@
 #include "launcher/launcher_dialog.h"
 #include "mainwindow/main_window.h"
 #include "ntrip/ntrip_options_dialog.h"
-#include "platform/line_end.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -31,9 +30,7 @@ QByteArray fileText(QString const &path) {
 }
 
 // `text` with the line ends the system writes its own files with.
-QByteArray systemLineEnds(QByteArray text) {
-  return text.replace('\n', QByteArray(platform::kLineEnd.data(), qsizetype(platform::kLineEnd.size())));
-}
+QByteArray systemLineEnds(QByteArray text) { return text.replace('\n', systemLineEnd()); }
 
 void writeFile(QString const &path, QByteArray const &text) {
   QFile file(path);

@@ -1,6 +1,5 @@
 // The browser's window offscreen, fed by a test caster on the loopback interface in each way real
 // casters answer: every record listed, the faults named, sorting, filtering, and the hand-back.
-#include "platform/line_end.h"
 #include "srctblbrows/mountpoint_model.h"
 #include "srctblbrows/source_table_window.h"
 #include "test_caster.h"
@@ -536,8 +535,7 @@ void TestBrowserWindow::theBuiltProgram() {
   QVERIFY(help.waitForFinished(waitMs()));
   QCOMPARE(help.exitCode(), 0);
   QCOMPARE(help.readAllStandardOutput(),
-           QByteArray("usage: srctblbrows ADDRESS:PORT [--position LAT,LON] [--choose MOUNTPOINT]") +
-               QByteArray(platform::kLineEnd.data(), qsizetype(platform::kLineEnd.size())));
+           QByteArray("usage: srctblbrows ADDRESS:PORT [--position LAT,LON] [--choose MOUNTPOINT]") + systemLineEnd());
 }
 
 QTEST_MAIN(TestBrowserWindow)

@@ -15,6 +15,8 @@
 
 int testSlowdown() { return std::max(1, qEnvironmentVariableIntValue("ROVANTA_TEST_SLOWDOWN")); }
 
+QByteArray systemLineEnd() { return {platform::kLineEnd.data(), qsizetype(platform::kLineEnd.size())}; }
+
 AppFixture::AppFixture() : AppFixture(Options{}) {}
 
 AppFixture::AppFixture(Options options) : options_(std::move(options)) {
@@ -115,7 +117,7 @@ bool AppFixture::sync(int ms) {
   QString marker = QStringLiteral("sync-%1-done").arg(++syncCount_);
   send(QByteArray("echo sync-") + QByteArray::number(syncCount_) + "-done");
   // The whole line: the interpreter ends it as the system's text does (cmd.exe: CR LF).
-  return waitForPane(marker + QLatin1String(platform::kLineEnd.data(), qsizetype(platform::kLineEnd.size())), ms);
+  return waitForPane(marker + QLatin1String(systemLineEnd()), ms);
 }
 
 void AppFixture::setScenario(QString const &scenario) const {

@@ -25,6 +25,9 @@
 // ROVANTA_TEST_SLOWDOWN, and waits grow and the largest streams shrink by that factor.
 int testSlowdown();
 
+// The line end the system writes its own text with (CR LF on Windows).
+QByteArray systemLineEnd();
+
 class AppFixture {
 public:
   struct Options {
