@@ -3,7 +3,7 @@
 # outside the checkout: ~/.cache/rovanta/qt-windows-6.4.2, or $ROVANTA_QT_WINDOWS when set.
 # Only what Rovanta uses: Core, Gui, Widgets, Network and Test, the windows and offscreen platform
 # plugins; then QtKeychain with the Windows credential store, built against that Qt.
-# About 46 minutes on two cores; does nothing when the cache is complete.
+# About 31 minutes on two cores; does nothing when the cache is complete.
 # Usage: scripts/build-qt-windows.sh [--prepare]
 #   --prepare: only install the compilers and fetch the sources (the steps that use apt), so that the
 #   build itself can run in the background while apt is used for other things.
@@ -18,8 +18,35 @@ prepare_only=false
 qt_stamp="$prefix/rovanta-qtbase.done"
 keychain_stamp="$prefix/rovanta-qtkeychain.done"
 
+# Parts of Qt that Rovanta does not use, left out to save a tenth of the compiles: widgets
+# and dialogs it never shows, rich-text formats, and the network's HTTP, TLS, UDP and local sockets
+# (the browser and the device list speak over plain TCP).
+unused_features=(
+  graphicsview mdiarea calendarwidget datetimeedit dockwidget wizard undoview columnview
+  keysequenceedit splashscreen lcdnumber dial toolbox syntaxhighlighter fontcombobox textbrowser
+  fontdialog colordialog errormessage progressdialog
+  undogroup undostack undocommand pdf textodfwriter textmarkdownreader textmarkdownwriter movie
+  systemtrayicon sessionmanager
+  http ssl schannel dtls ocsp networkdiskcache localserver dnslookup udpsocket sctp brotli gssapi sspi
+  topleveldomain networklistmanager
+)
+unused_features=("${unused_features[@]/%/=OFF}")
+# How Qt is configured, besides where things are. tabletevent: Debian's tarball lacks the wintab
+# header the windows plugin needs for it.
+qt_options=(
+  -DCMAKE_BUILD_TYPE=Release -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+  -DFEATURE_opengl=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_vulkan=OFF
+  -DFEATURE_tabletevent=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_printsupport=OFF
+  -DFEATURE_imageformatplugin=OFF -DFEATURE_direct2d=OFF
+  "${unused_features[@]/#/-DFEATURE_}"
+)
+# The Qt stamp holds the options Qt was built with: a cache built with others is built again.
+qt_built() { [ -f "$qt_stamp" ] && [ "$(cat "$qt_stamp")" = "${qt_options[*]}" ]; }
+if [ -f "$qt_stamp" ] && ! qt_built; then
+  rm -rf "$prefix"
+fi
 # The cache is complete when both stamps are there; each is written last by its own step.
-if [ -f "$qt_stamp" ] && [ -f "$keychain_stamp" ]; then
+if qt_built && [ -f "$keychain_stamp" ]; then
   exit 0
 fi
 
@@ -43,7 +70,7 @@ cd "$work"
 host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 qt_source="$work/qtbase-everywhere-src-6.4.2"
 
-if [ ! -f "$qt_stamp" ] && [ ! -d "$qt_source" ]; then
+if ! qt_built && [ ! -d "$qt_source" ]; then
   apt-get source -qq --download-only "qt6-base=$host_version"
   # Upstream's tree, without Debian's packaging patches.
   tar -xf qt6-base_*.orig.tar.xz
@@ -70,41 +97,22 @@ if [ -z "$keychain_source" ]; then
 fi
 ! $prepare_only || exit 0
 
-# Parts of Qt that Rovanta does not use, left out to shorten the build (by about a tenth): widgets
-# and dialogs it never shows, rich-text formats, and the network's HTTP, TLS, UDP and local sockets
-# (the browser and the device list speak over plain TCP).
-unused_features=(
-  graphicsview mdiarea calendarwidget datetimeedit dockwidget wizard undoview columnview
-  keysequenceedit splashscreen lcdnumber dial toolbox syntaxhighlighter fontcombobox textbrowser
-  fontdialog colordialog errormessage progressdialog
-  undogroup undostack undocommand pdf textodfwriter textmarkdownreader textmarkdownwriter movie
-  systemtrayicon sessionmanager
-  http ssl schannel dtls ocsp networkdiskcache localserver dnslookup udpsocket sctp brotli gssapi sspi
-  topleveldomain networklistmanager
-)
-unused_features=("${unused_features[@]/%/=OFF}")
-
-if [ ! -f "$qt_stamp" ]; then
+if ! qt_built; then
   # The toolchain file goes with the cache: Qt's own toolchain file names it for later projects.
   cp "$root/cmake/mingw-w64.cmake" "$prefix/mingw-w64.cmake"
   # QT_HOST_PATH_CMAKE_DIR: the toolchain's package root would otherwise hide the host Qt.
-  # tabletevent: Debian's tarball lacks the wintab header the windows plugin needs for it.
-  cmake -G Ninja -S "$qt_source" -B "$work/qtbase-build" \
+  # --fresh: no option is left over from an unfinished build with other options; ninja still
+  # keeps what that build compiled with the same commands.
+  cmake --fresh -G Ninja -S "$qt_source" -B "$work/qtbase-build" \
     -DCMAKE_TOOLCHAIN_FILE="$prefix/mingw-w64.cmake" \
     -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DQt6HostInfo_DIR=/usr/lib/x86_64-linux-gnu/cmake/Qt6HostInfo \
     -DCMAKE_INSTALL_PREFIX="$prefix" \
-    -DCMAKE_BUILD_TYPE=Release \
-    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
-    -DFEATURE_opengl=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_vulkan=OFF \
-    -DFEATURE_tabletevent=OFF \
-    -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_printsupport=OFF \
-    -DFEATURE_imageformatplugin=OFF -DFEATURE_direct2d=OFF \
-    "${unused_features[@]/#/-DFEATURE_}"
+    "${qt_options[@]}"
   cmake --build "$work/qtbase-build" -j2
   cmake --install "$work/qtbase-build"
-  date -u +%FT%TZ >"$qt_stamp"
+  echo "${qt_options[*]}" >"$qt_stamp"
   rm -rf "$work/qtbase-build" "$qt_source"
 fi
 

@@ -3,7 +3,7 @@
 # 1. platform: the Qt-free platform layer and its Win32 tests, cross-built with MinGW-w64
 #    (build-win/);
 # 2. program: the whole program and its Qt Test suite, built with Qt cross-built for Windows
-#    (scripts/build-qt-windows.sh, about 46 minutes the first time, then cached) into build-win-qt/;
+#    (scripts/build-qt-windows.sh, about 31 minutes the first time, then cached) into build-win-qt/;
 #    then the Windows zip, its imports checked, and Rovanta.exe started from it on an Xvfb display.
 # Wine's cmd.exe is the console's interpreter throughout. Exits non-zero when a test fails.
 # Usage: scripts/test-wine.sh [platform | program]   (default: both)

@@ -5,7 +5,7 @@
 # UndefinedBehaviorSanitizer, and with ThreadSanitizer; last the whole program built for Windows,
 # its suite under Wine and the Windows zip.
 #
-# Qt for Windows is cross-built once into a cache (about 46 minutes on two cores). That build runs
+# Qt for Windows is cross-built once into a cache (about 31 minutes on two cores). That build runs
 # in the background from the start, at idle priority, so that it takes only the time the tests
 # leave unused; its steps that need apt run first, in the foreground.
 set -euo pipefail
