@@ -17,8 +17,11 @@ step "installing what is missing"
 scripts/install-deps.sh
 scripts/build-qt-windows.sh --prepare
 mkdir -p build-win-qt
-# In a process group of its own, so that it can be ended whole.
-setsid chrt --idle 0 nice -n 19 scripts/build-qt-windows.sh >build-win-qt/qt-windows-build.log 2>&1 &
+# In a session of its own, so that it can be ended whole. Where the kernel groups each session's
+# processes to share the processors fairly (autogroup), that group is made the least important
+# too: otherwise it takes half the processors whatever its processes' priority.
+setsid sh -c 'echo 19 2>/dev/null >/proc/self/autogroup; exec "$@"' sh \
+  chrt --idle 0 nice -n 19 scripts/build-qt-windows.sh >build-win-qt/qt-windows-build.log 2>&1 &
 qt_build=$!
 # Whatever fails below, the background build does not outlive this script.
 trap 'kill -- -$qt_build 2>/dev/null || true' EXIT
