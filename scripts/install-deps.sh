@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ qt6-base-dev qtkeychain-qt6-dev # build: compiler, Qt Widgets and Test, keychain
+  clang-format                                          # the formatting check
   adb fastboot                                          # the device tools the console drives
   xvfb xauth imagemagick fonts-dejavu-core              # a display for the program and screenshots
   dbus gnome-keyring                                    # a Secret Service for the keychain tests

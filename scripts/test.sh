@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the program's own suite under a private
+# Installs what is missing, checks the formatting, builds, and runs every test: the program's own suite under a private
 # session bus with a Secret Service; the Debian package installed on this machine and started; the
 # Windows platform layer under Wine; the suite again built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and with ThreadSanitizer; last the whole program built for Windows,
@@ -15,6 +15,8 @@ step() { echo "== $1 ($((SECONDS / 60)) min in)"; }
 
 step "installing what is missing"
 scripts/install-deps.sh
+step "the formatting"
+scripts/check-format.sh
 scripts/build-qt-windows.sh --prepare
 mkdir -p build-win-qt
 # In a session of its own, so that it can be ended whole. Where the kernel groups each session's

@@ -1,5 +1,7 @@
 #include "table_fetch.h"
 
+#include "rovanta_version.h"
+
 #include <QTcpSocket>
 
 namespace srctbl {

@@ -1,0 +1,17 @@
+# The version header: the project's version as the packages, the zip and the User-Agent write it
+# (0.1.3), and as the window caption writes it (V00R01C03preview).
+set(_caption_parts)
+foreach(_part MAJOR MINOR PATCH)
+  set(_number ${PROJECT_VERSION_${_part}})
+  if(_number LESS 10)
+    set(_number "0${_number}")
+  endif()
+  list(APPEND _caption_parts ${_number})
+endforeach()
+list(GET _caption_parts 0 _v)
+list(GET _caption_parts 1 _r)
+list(GET _caption_parts 2 _c)
+set(ROVANTA_CAPTION_VERSION "V${_v}R${_r}C${_c}preview")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${PROJECT_BINARY_DIR}/generated/rovanta_version.h @ONLY)
+add_library(rovanta_version INTERFACE)
+target_include_directories(rovanta_version INTERFACE ${PROJECT_BINARY_DIR}/generated)
