@@ -3,8 +3,8 @@
 // two ticks of a 5 ms timer, over the whole sequence with all three partitions ticked.
 //
 //   flash_bench          (about 75 s: 3 check rounds, then 10, 30 and 30 rounds)
-#include "core/device_link.h"
-#include "core/settings.h"
+#include "core/device/device_link.h"
+#include "core/settings/settings.h"
 #include "flash/flash_dialog.h"
 #include "main/application.h"
 #include "ui/messages.h"

@@ -1,10 +1,10 @@
 #include "flash_dialog.h"
 
-#include "core/ansi_text.h"
-#include "core/command_words.h"
-#include "core/device_link.h"
-#include "core/receiver_status.h"
-#include "core/settings.h"
+#include "core/text/ansi_text.h"
+#include "core/console/command_words.h"
+#include "core/device/device_link.h"
+#include "core/device/receiver_status.h"
+#include "core/settings/settings.h"
 #include "ui/form_font.h"
 #include "ui/messages.h"
 

@@ -4,7 +4,7 @@
 
 #include "flash_sequence.h"
 
-#include "core/fastboot_watch.h"
+#include "core/device/fastboot_watch.h"
 #include "ui/file_dialogs.h"
 
 #include <QDialog>

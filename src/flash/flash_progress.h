@@ -4,7 +4,7 @@
 // to all of it.
 #pragma once
 
-#include "core/fastboot_lines.h"
+#include "core/device/fastboot_lines.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 
 #include "flash_progress.h"
 
-#include "core/fastboot_lines.h"
+#include "core/device/fastboot_lines.h"
 
 #include <QElapsedTimer>
 

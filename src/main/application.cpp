@@ -1,8 +1,8 @@
 #include "application.h"
 
-#include "core/console.h"
-#include "core/device_link.h"
-#include "core/settings.h"
+#include "core/console/console.h"
+#include "core/device/device_link.h"
+#include "core/settings/settings.h"
 #include "flash/flash_dialog.h"
 #include "launcher/launcher_dialog.h"
 #include "mainwindow/main_window.h"

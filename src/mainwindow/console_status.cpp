@@ -1,6 +1,6 @@
 #include "console_status.h"
 
-#include "core/console.h"
+#include "core/console/console.h"
 
 #include <QEvent>
 #include <QLabel>

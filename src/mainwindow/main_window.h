@@ -2,7 +2,7 @@
 // receiver's connection, and the menus that open the other windows. Closing it saves the settings.
 #pragma once
 
-#include "core/device_commands.h"
+#include "core/device/device_commands.h"
 
 #include <QMainWindow>
 #include <QStringList>

@@ -6,7 +6,7 @@
 // breaks of long lines are not characters of it, only places where a display line starts.
 #pragma once
 
-#include "core/pane_entry.h"
+#include "core/console/pane_entry.h"
 
 #include <QString>
 

@@ -3,8 +3,8 @@
 // device connected, installs it there and reboots the device.
 #pragma once
 
-#include "core/caster_path.h"
-#include "core/history.h"
+#include "core/settings/caster_path.h"
+#include "core/settings/history.h"
 
 #include <QDialog>
 

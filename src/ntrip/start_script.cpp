@@ -1,6 +1,6 @@
 #include "start_script.h"
 
-#include "core/device_commands.h"
+#include "core/device/device_commands.h"
 
 #include "platform/integer_text.h"
 

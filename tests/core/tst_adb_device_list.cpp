@@ -1,9 +1,9 @@
 // The adb server's framing, its device-list lines as real servers write them, the server port, and
 // the status texts and choice of receiver made from a list.
-#include "core/adb_device_list.h"
-#include "core/adb_tracker.h"
-#include "core/receiver_option.h"
-#include "core/receiver_status.h"
+#include "core/device/adb_device_list.h"
+#include "core/device/adb_tracker.h"
+#include "core/device/receiver_option.h"
+#include "core/device/receiver_status.h"
 #include "platform/tool_names.h"
 
 #include <QTest>

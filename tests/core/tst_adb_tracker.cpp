@@ -1,7 +1,7 @@
 // The tracker against a loopback fake adb server (lists that change, refusals, bad bytes, a server
 // that dies and comes back, none at all) and once against Debian's real adb server on a port of its own.
-#include "core/adb_tracker.h"
-#include "core/receiver_status.h"
+#include "core/device/adb_tracker.h"
+#include "core/device/receiver_status.h"
 
 #include "testkit/app_fixture.h"
 #include "testkit/fake_adb_server.h"

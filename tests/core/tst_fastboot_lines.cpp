@@ -1,5 +1,5 @@
 // What fastboot prints, line by line and as it arrives in pieces.
-#include "core/fastboot_lines.h"
+#include "core/device/fastboot_lines.h"
 
 #include <QTest>
 

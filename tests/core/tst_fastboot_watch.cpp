@@ -1,6 +1,6 @@
 // Polling `fastboot devices -l` outside the console, with the fixture fastboot (which records each
 // poll in polls.log and prints the file "fastboot-devices").
-#include "core/fastboot_watch.h"
+#include "core/device/fastboot_watch.h"
 
 #include "testkit/app_fixture.h"
 

@@ -2,8 +2,8 @@
 // take no time: when "writing" arrives decides how each step ends.
 #include "flash/flash_sequence.h"
 
-#include "core/console.h"
-#include "core/device_link.h"
+#include "core/console/console.h"
+#include "core/device/device_link.h"
 
 #include "platform/tool_names.h"
 #include "testkit/app_fixture.h"

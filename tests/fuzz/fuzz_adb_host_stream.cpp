@@ -1,7 +1,7 @@
 // The adb server's stream read in pieces gives the same frames as read whole, frames take only the
 // bytes they own, and every list the lines make holds receivers with a serial-free-of-blanks and a
 // state. Quoted bytes are always printable.
-#include "core/adb_device_list.h"
+#include "core/device/adb_device_list.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Whatever the browser sends and whatever length it states, the reply taken is at most 255 bytes,
 // ends before any zero byte, and splits as a caster path.
-#include "core/caster_path.h"
+#include "core/settings/caster_path.h"
 #include "ntrip/browser_reply.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Splitting any text as a caster path never fails, and six parts free of separators come back
 // as they were composed (the sentence may hold colons).
-#include "core/caster_path.h"
+#include "core/settings/caster_path.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Console output decoded chunk by chunk equals the same output decoded in one piece, wherever
 // the chunks were cut (but for a character still incomplete at the very end, which waits for the
 // rest), and no zero character ever reaches the pane.
-#include "core/chunk_text.h"
+#include "core/console/chunk_text.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 // fastboot's output in chunks of every size: the reader must never crash, and each line's events
 // must come out the same however the line was split.
-#include "core/fastboot_lines.h"
+#include "core/device/fastboot_lines.h"
 
 #include <cstddef>
 #include <cstdint>

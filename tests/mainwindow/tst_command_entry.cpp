@@ -2,8 +2,8 @@
 // interpreter. The interpreter here is a recorder that writes every byte it reads to a file.
 #include "testkit/app_fixture.h"
 
-#include "core/command_words.h"
-#include "core/console.h"
+#include "core/console/command_words.h"
+#include "core/console/console.h"
 #include "mainwindow/console_pane.h"
 #include "mainwindow/main_window.h"
 

@@ -1,7 +1,7 @@
 // The main window with a live hidden console: start-up, output chunks, shutdown, dump.
 #include "testkit/app_fixture.h"
 
-#include "core/console.h"
+#include "core/console/console.h"
 #include "flash/flash_dialog.h"
 #include "launcher/launcher_dialog.h"
 #include "mainwindow/console_pane.h"

@@ -1,8 +1,8 @@
 // The console under load and faults: nothing read is lost, nothing freezes, nothing hangs.
 #include "testkit/app_fixture.h"
 
-#include "core/console.h"
-#include "core/console_reader.h"
+#include "core/console/console.h"
+#include "core/console/console_reader.h"
 #include "mainwindow/console_pane.h"
 #include "mainwindow/main_window.h"
 #include "platform/console_pipe.h"

@@ -2,7 +2,7 @@
 // main window with /bin/sh behind it.
 #include "testkit/app_fixture.h"
 
-#include "core/console.h"
+#include "core/console/console.h"
 #include "mainwindow/console_pane.h"
 #include "mainwindow/console_status.h"
 #include "mainwindow/find_bar.h"

@@ -2,8 +2,8 @@
 // commands, against the fixture adb (and once against the real one).
 #include "testkit/app_fixture.h"
 
-#include "core/device_link.h"
-#include "core/device_words.h"
+#include "core/device/device_link.h"
+#include "core/device/device_words.h"
 #include "mainwindow/main_window.h"
 #include "platform/tool_names.h"
 #include <QSignalSpy>

@@ -5,7 +5,7 @@
 
 #include "flash/flash_dialog_driver.h"
 
-#include "core/device_link.h"
+#include "core/device/device_link.h"
 #include "mainwindow/main_window.h"
 #include "ntrip/ntrip_options_dialog.h"
 

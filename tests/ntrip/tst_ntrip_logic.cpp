@@ -1,7 +1,7 @@
 // The NTRIP set-up's plain functions: caster path, history moves, start-script text, browser
 // command line and reply bound.
-#include "core/caster_path.h"
-#include "core/history.h"
+#include "core/settings/caster_path.h"
+#include "core/settings/history.h"
 #include "ntrip/browser_reply.h"
 #include "ntrip/start_script.h"
 

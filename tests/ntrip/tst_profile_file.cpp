@@ -1,6 +1,6 @@
 // The settings file's reader and writer: the rules of Windows' profile functions that technicians
 // rely on when they edit the file by hand, and a save that never leaves a half-written file.
-#include "core/settings.h"
+#include "core/settings/settings.h"
 #include "platform/profile_file.h"
 
 #include <QDir>

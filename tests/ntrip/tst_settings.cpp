@@ -3,7 +3,7 @@
 // (a Secret Service started by the test command).
 #include "testkit/app_fixture.h"
 
-#include "core/settings.h"
+#include "core/settings/settings.h"
 #include "flash/flash_dialog.h"
 #include "launcher/launcher_dialog.h"
 #include "mainwindow/main_window.h"

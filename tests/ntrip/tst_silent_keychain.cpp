@@ -3,7 +3,7 @@
 // asked only once the caster password is needed.
 #include "testkit/app_fixture.h"
 
-#include "core/console.h"
+#include "core/console/console.h"
 #include "main/application.h"
 #include "mainwindow/console_pane.h"
 #include "mainwindow/main_window.h"

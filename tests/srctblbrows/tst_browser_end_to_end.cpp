@@ -3,7 +3,7 @@
 #include "test_caster.h"
 #include "testkit/app_fixture.h"
 
-#include "core/caster_path.h"
+#include "core/settings/caster_path.h"
 #include "mainwindow/main_window.h"
 #include "ntrip/ntrip_options_dialog.h"
 

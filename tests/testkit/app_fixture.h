@@ -7,7 +7,7 @@
 
 #include "fake_adb_server.h"
 
-#include "core/settings.h"
+#include "core/settings/settings.h"
 #include "main/application.h"
 #include "ui/file_dialogs.h"
 #include "ui/messages.h"

@@ -3,7 +3,7 @@
 // EXIT leaves.
 #include "testkit/app_fixture.h"
 
-#include "core/console.h"
+#include "core/console/console.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -3,8 +3,8 @@
 // password travels in the caster path in memory only; the file never holds it.
 #pragma once
 
-#include "core/caster_password.h"
-#include "core/history.h"
+#include "core/settings/caster_password.h"
+#include "core/settings/history.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 // reconnects with a growing pause when the server goes away or misbehaves.
 #pragma once
 
-#include "adb_device_list.h"
+#include "core/device/adb_device_list.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

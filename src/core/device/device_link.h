@@ -5,9 +5,9 @@
 // menu and the status bar follow this state.
 #pragma once
 
-#include "core/adb_device_list.h"
-#include "core/device_commands.h"
-#include "core/fastboot_lines.h"
+#include "core/device/adb_device_list.h"
+#include "core/device/device_commands.h"
+#include "core/device/fastboot_lines.h"
 
 #include <QObject>
 #include <QString>

@@ -4,8 +4,8 @@
 // the interpreter in the system code page. Lives on the user-interface thread.
 #pragma once
 
-#include "console_reader.h"
-#include "running_command.h"
+#include "core/console/console_reader.h"
+#include "core/console/running_command.h"
 
 #include "platform/console_pipe.h"
 

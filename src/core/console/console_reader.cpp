@@ -1,6 +1,6 @@
 #include "console_reader.h"
 
-#include "chunk_text.h"
+#include "core/console/chunk_text.h"
 
 #include "platform/console_pipe.h"
 #include "platform/line_end.h"

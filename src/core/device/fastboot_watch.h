@@ -2,7 +2,7 @@
 // nothing reaches the pane), at most once a second while active.
 #pragma once
 
-#include "adb_device_list.h"
+#include "core/device/adb_device_list.h"
 
 #include <QObject>
 #include <QString>

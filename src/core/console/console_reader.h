@@ -5,7 +5,7 @@
 // more than a few megabytes still to take.
 #pragma once
 
-#include "pane_entry.h"
+#include "core/console/pane_entry.h"
 
 #include "platform/codepage.h"
 #include "platform/native_handle.h"

@@ -2,7 +2,7 @@
 // and which receiver the device commands go to.
 #pragma once
 
-#include "adb_device_list.h"
+#include "core/device/adb_device_list.h"
 
 #include <QString>
 
