@@ -5,8 +5,8 @@
 // accessibility bus (a second run of this program, started by the first).
 //
 //   console_bench [megabytes]      (default 100)
-#include "core/text/ansi_text.h"
 #include "core/console/console.h"
+#include "core/text/ansi_text.h"
 #include "main/application.h"
 #include "mainwindow/console_pane.h"
 #include "mainwindow/find_bar.h"

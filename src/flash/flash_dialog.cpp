@@ -1,21 +1,21 @@
 #include "flash_dialog.h"
 
-#include "core/text/ansi_text.h"
 #include "core/console/command_words.h"
 #include "core/device/device_link.h"
 #include "core/device/receiver_status.h"
 #include "core/settings/settings.h"
+#include "core/text/ansi_text.h"
 #include "ui/form_font.h"
 #include "ui/messages.h"
 
 #include "platform/tool_names.h"
 
 #include <QCheckBox>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QHideEvent>
 #include <QShowEvent>
 
 namespace {

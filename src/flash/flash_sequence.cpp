@@ -1,7 +1,7 @@
 #include "flash_sequence.h"
 
-#include "core/text/ansi_text.h"
 #include "core/device/device_link.h"
+#include "core/text/ansi_text.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #include "launcher_dialog.h"
 
-#include "core/text/ansi_text.h"
 #include "core/console/command_words.h"
 #include "core/settings/settings.h"
+#include "core/text/ansi_text.h"
 #include "platform/process_start.h"
 #include "ui/form_font.h"
 #include "ui/messages.h"

@@ -65,10 +65,10 @@ public:
 
 private:
   struct Page {
-    std::string copied;                      // the text of the entries copied in
+    std::string copied;                       // the text of the entries copied in
     std::shared_ptr<PaneEntry const> adopted; // or one large entry, kept whole
-    std::vector<std::uint32_t> lineStarts; // display lines that start here; the first at 0
-    std::vector<std::uint32_t> lineChars;  // their UTF-16 offsets, once the page holds more than ASCII
+    std::vector<std::uint32_t> lineStarts;    // display lines that start here; the first at 0
+    std::vector<std::uint32_t> lineChars;     // their UTF-16 offsets, once the page holds more than ASCII
     std::vector<BreakMark> marks;
     qsizetype firstByte = 0, firstChar = 0, firstLine = 0;
     qsizetype chars = 0;

@@ -4,9 +4,9 @@
 #include "browser_reply.h"
 #include "start_script.h"
 
-#include "core/text/ansi_text.h"
 #include "core/device/device_link.h"
 #include "core/settings/settings.h"
+#include "core/text/ansi_text.h"
 #include "platform/owner_only_file.h"
 #include "platform/system_error.h"
 #include "platform/tool_names.h"

@@ -52,7 +52,8 @@ int writeOwnerOnlyFile(std::string const &path, std::string_view data) {
   auto aclBuffer = std::make_unique<char[]>(aclSize);
   auto *acl = reinterpret_cast<PACL>(aclBuffer.get());
   SECURITY_DESCRIPTOR descriptor;
-  if (!::InitializeAcl(acl, aclSize, ACL_REVISION) || !::AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, user) ||
+  if (!::InitializeAcl(acl, aclSize, ACL_REVISION) ||
+      !::AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, user) ||
       !::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
       !::SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) ||
       !::SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))

@@ -14,8 +14,8 @@ StartedProgram startDetachedProgram(std::string_view commandLine) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION created{};
-  if (!::CreateProcessW(nullptr, reinterpret_cast<wchar_t *>(wide.data()), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &created))
+  if (!::CreateProcessW(nullptr, reinterpret_cast<wchar_t *>(wide.data()), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &created))
     return {};
   // Nothing waits for the program or watches it.
   ::CloseHandle(created.hThread);

@@ -10,8 +10,7 @@
 
 namespace srctbl {
 
-inline constexpr std::string_view kUsage =
-    "srctblbrows ADDRESS:PORT [--position LAT,LON] [--choose MOUNTPOINT]";
+inline constexpr std::string_view kUsage = "srctblbrows ADDRESS:PORT [--position LAT,LON] [--choose MOUNTPOINT]";
 
 struct BrowserArguments {
   std::string address;

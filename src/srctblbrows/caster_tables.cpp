@@ -35,9 +35,10 @@ void reset(QStandardItemModel &model, QStringList const &titles) {
 } // namespace
 
 void fillCasters(QStandardItemModel &model, std::vector<CasterRecord> const &casters, bool utf8) {
-  reset(model, {QStringLiteral("Host"), QStringLiteral("Port"), QStringLiteral("Identifier"), QStringLiteral("Operator"),
-                QStringLiteral("NMEA"), QStringLiteral("Country"), QStringLiteral("Latitude"), QStringLiteral("Longitude"),
-                QStringLiteral("Fallback host"), QStringLiteral("Fallback port"), QStringLiteral("Misc")});
+  reset(model,
+        {QStringLiteral("Host"), QStringLiteral("Port"), QStringLiteral("Identifier"), QStringLiteral("Operator"),
+         QStringLiteral("NMEA"), QStringLiteral("Country"), QStringLiteral("Latitude"), QStringLiteral("Longitude"),
+         QStringLiteral("Fallback host"), QStringLiteral("Fallback port"), QStringLiteral("Misc")});
   for (CasterRecord const &c : casters)
     model.appendRow({textItem(c.host, utf8), numberItem(c.port), textItem(c.identifier, utf8),
                      textItem(c.operatorName, utf8), numberItem(c.nmea), textItem(c.country, utf8),

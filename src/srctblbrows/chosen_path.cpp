@@ -1,7 +1,7 @@
 #include "chosen_path.h"
 
-#include "ntrip/browser_reply.h"
 #include "core/settings/caster_path.h"
+#include "ntrip/browser_reply.h"
 
 namespace srctbl {
 

@@ -15,7 +15,8 @@ QString named(std::optional<int> value, std::initializer_list<char const *> name
   return number(value);
 }
 
-QString letter(std::string const &field, QString const &text, std::initializer_list<std::pair<char, char const *>> names) {
+QString letter(std::string const &field, QString const &text,
+               std::initializer_list<std::pair<char, char const *>> names) {
   if (field.size() == 1)
     for (auto const &[code, name] : names)
       if (field.front() == code || field.front() == code - 'A' + 'a')
@@ -55,12 +56,13 @@ void MountpointModel::setStreams(std::vector<StreamRecord> streams, bool utf8) {
     if (position_ && s.latitude && s.longitude)
       km = greatCircleKm(*position_, {*s.latitude, *s.longitude});
     distances_.push_back(km);
-    shown_.push_back({text(s.mountpoint), text(s.identifier), text(s.format), text(s.formatDetails),
-                      named(s.carrier, {"none", "L1", "L1+L2"}), text(s.navSystem), text(s.network), text(s.country),
-                      number(s.latitude), number(s.longitude), named(s.nmea, {"no", "yes"}),
-                      named(s.solution, {"single base", "network"}), text(s.generator),
-                      letter(s.authentication, text(s.authentication), {{'N', "none"}, {'B', "Basic"}, {'D', "Digest"}}),
-                      letter(s.fee, text(s.fee), {{'N', "no"}, {'Y', "yes"}}), number(s.bitrate), distanceText(km)});
+    shown_.push_back(
+        {text(s.mountpoint), text(s.identifier), text(s.format), text(s.formatDetails),
+         named(s.carrier, {"none", "L1", "L1+L2"}), text(s.navSystem), text(s.network), text(s.country),
+         number(s.latitude), number(s.longitude), named(s.nmea, {"no", "yes"}),
+         named(s.solution, {"single base", "network"}), text(s.generator),
+         letter(s.authentication, text(s.authentication), {{'N', "none"}, {'B', "Basic"}, {'D', "Digest"}}),
+         letter(s.fee, text(s.fee), {{'N', "no"}, {'Y', "yes"}}), number(s.bitrate), distanceText(km)});
   }
   endResetModel();
 }
@@ -126,9 +128,9 @@ QVariant MountpointModel::data(QModelIndex const &index, int role) const {
 }
 
 QVariant MountpointModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  static char const *const names[] = {"Mountpoint", "Identifier", "Format",  "Format details", "Carrier",
-                                      "Nav system", "Network",    "Country", "Latitude",       "Longitude",
-                                      "NMEA",       "Solution",   "Generator", "Authentication", "Fee",
+  static char const *const names[] = {"Mountpoint", "Identifier",   "Format",    "Format details", "Carrier",
+                                      "Nav system", "Network",      "Country",   "Latitude",       "Longitude",
+                                      "NMEA",       "Solution",     "Generator", "Authentication", "Fee",
                                       "Bitrate",    "Distance (km)"};
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount())
     return QAbstractTableModel::headerData(section, orientation, role);

@@ -64,8 +64,8 @@ SourceTableWindow::SourceTableWindow(BrowserArguments arguments, HandBack handBa
   networks_ = new QStandardItemModel(this);
   fillCasters(*casters_, {}, true);
   fillNetworks(*networks_, {}, true);
-  fetch_ = new TableFetch(QString::fromLocal8Bit(arguments_.address), QString::fromLocal8Bit(arguments_.port),
-                          timeouts, this);
+  fetch_ = new TableFetch(QString::fromLocal8Bit(arguments_.address), QString::fromLocal8Bit(arguments_.port), timeouts,
+                          this);
   buildForm();
 
   connect(fetch_, &TableFetch::progress, this, [this](qint64 bytes) {
@@ -243,7 +243,8 @@ void SourceTableWindow::showTable(QByteArray const &table, QString const &answer
     std::string wanted = std::exchange(arguments_.choose, {});
     int row = model_->rowOf(wanted);
     if (row < 0) {
-      showStatus(QStringLiteral("%1 is not in the table of %2.").arg(QString::fromLocal8Bit(wanted), caster(arguments_)));
+      showStatus(
+          QStringLiteral("%1 is not in the table of %2.").arg(QString::fromLocal8Bit(wanted), caster(arguments_)));
     } else {
       selectRow(row);
       accept();
@@ -287,8 +288,9 @@ void SourceTableWindow::accept() {
     return;
   }
   StreamRecord const &stream = model_->stream(filter_->mapToSource(rows.front()).row());
-  ChosenPath chosen = chosenPath(user_->text().toLocal8Bit().toStdString(), password_->text().toLocal8Bit().toStdString(),
-                                 arguments_.address, arguments_.port, stream.mountpoint);
+  ChosenPath chosen =
+      chosenPath(user_->text().toLocal8Bit().toStdString(), password_->text().toLocal8Bit().toStdString(),
+                 arguments_.address, arguments_.port, stream.mountpoint);
   if (!chosen.problem.empty()) {
     showStatus(QStringLiteral("Cannot hand this choice to Rovanta: %1.").arg(QString::fromLocal8Bit(chosen.problem)));
     return;

@@ -167,7 +167,8 @@ void TableAnswer::feed(std::string_view bytes) {
   if (finished() || bytes.empty())
     return;
   // What fits the limit is read first: a table that ends within it is complete.
-  std::string_view fitting = bytes.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes_ - received_, bytes.size())));
+  std::string_view fitting =
+      bytes.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes_ - received_, bytes.size())));
   received_ += fitting.size();
   take(fitting);
   if (!finished() && fitting.size() < bytes.size())
@@ -226,8 +227,8 @@ void TableAnswer::takeBody(std::string_view bytes) {
     chunks_.feed(bytes, table_);
     break;
   case BodyFraming::ContentLength:
-    table_.append(bytes.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(
-                                      head_.contentLength - table_.size(), bytes.size()))));
+    table_.append(bytes.substr(
+        0, static_cast<std::size_t>(std::min<std::uint64_t>(head_.contentLength - table_.size(), bytes.size()))));
     break;
   case BodyFraming::UntilEnd:
     table_.append(bytes);

@@ -8,7 +8,9 @@ namespace srctbl {
 
 namespace {
 
-qint64 seconds(std::chrono::milliseconds time) { return std::chrono::duration_cast<std::chrono::seconds>(time).count(); }
+qint64 seconds(std::chrono::milliseconds time) {
+  return std::chrono::duration_cast<std::chrono::seconds>(time).count();
+}
 
 QString answerKind(AnswerHead const &head) {
   switch (head.kind) {
@@ -27,8 +29,8 @@ QByteArray tableRequest(int version, QString const &address, QString const &port
   QByteArray agent = "User-Agent: NTRIP Rovanta/" ROVANTA_VERSION "\r\n";
   if (version == 1)
     return "GET / HTTP/1.0\r\n" + agent + "\r\n";
-  return "GET / HTTP/1.1\r\nHost: " + address.toUtf8() + ':' + port.toUtf8() +
-         "\r\nNtrip-Version: Ntrip/2.0\r\n" + agent + "Connection: close\r\n\r\n";
+  return "GET / HTTP/1.1\r\nHost: " + address.toUtf8() + ':' + port.toUtf8() + "\r\nNtrip-Version: Ntrip/2.0\r\n" +
+         agent + "Connection: close\r\n\r\n";
 }
 
 TableFetch::TableFetch(QString address, QString port, FetchTimeouts timeouts, QObject *parent)
@@ -76,7 +78,9 @@ void TableFetch::attempt(int version) {
     else if (error == QAbstractSocket::ConnectionRefusedError)
       reason = QStringLiteral("%1 refused the connection").arg(caster());
     else if (answer_->received() > 0)
-      reason = QStringLiteral("the connection broke after %1 bytes: %2").arg(answer_->received()).arg(socket_->errorString());
+      reason = QStringLiteral("the connection broke after %1 bytes: %2")
+                   .arg(answer_->received())
+                   .arg(socket_->errorString());
     else
       reason = QStringLiteral("could not reach %1: %2").arg(caster(), socket_->errorString());
     stop();
@@ -112,7 +116,8 @@ void TableFetch::connectionEnded() {
 void TableFetch::settle() {
   if (answer_->complete()) {
     QByteArray table = QByteArray::fromStdString(answer_->table());
-    QString kind = QStringLiteral("%1 to the NTRIP %2 request").arg(answerKind(answer_->head()), version_ == 2 ? "2.0" : "1.0");
+    QString kind =
+        QStringLiteral("%1 to the NTRIP %2 request").arg(answerKind(answer_->head()), version_ == 2 ? "2.0" : "1.0");
     stop();
     emit fetched(table, kind);
     return;

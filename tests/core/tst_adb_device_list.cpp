@@ -114,7 +114,11 @@ void TestAdbDeviceList::payloadFrames_data() {
   row("sign", "+01f", FrameKind::Error);
   row("minus", "-001", FrameKind::Error);
   row("leading blank", " 01f", FrameKind::Error);
-  row("zero byte in length", QByteArray("00\0" "1", 4), FrameKind::Error);
+  row("zero byte in length",
+      QByteArray("00\0"
+                 "1",
+                 4),
+      FrameKind::Error);
 }
 
 void TestAdbDeviceList::payloadFrames() {
@@ -134,7 +138,8 @@ void TestAdbDeviceList::payloadFrames() {
 
 void TestAdbDeviceList::framesArriveByteByByte() {
   // However the stream is cut, the reader waits and then sees the same frames.
-  QByteArray stream = "OKAY0000" + QByteArray("0016RX123 offline usb:1-1\n") + "0028RX123 device product:p model:M device:d\n";
+  QByteArray stream =
+      "OKAY0000" + QByteArray("0016RX123 offline usb:1-1\n") + "0028RX123 device product:p model:M device:d\n";
   std::string buffer;
   QList<QByteArray> seen;
   bool okayed = false;
@@ -150,7 +155,8 @@ void TestAdbDeviceList::framesArriveByteByByte() {
       buffer.erase(0, frame.size);
     }
   }
-  QCOMPARE(seen, (QList<QByteArray>{"OKAY", "", "RX123 offline usb:1-1\n", "RX123 device product:p model:M device:d\n"}));
+  QCOMPARE(seen,
+           (QList<QByteArray>{"OKAY", "", "RX123 offline usb:1-1\n", "RX123 device product:p model:M device:d\n"}));
   QVERIFY(buffer.empty());
 }
 
@@ -171,10 +177,10 @@ void TestAdbDeviceList::deviceLines_data() {
     QTest::newRow(name) << line << QString(serial) << state << QString(stateText) << properties;
   };
   // As adb's long listing writes them: the serial padded to 22 columns, then the USB path.
-  row("device", "RX123                  device usb:1-1 product:rx model:GNSS_RX device:rx3 transport_id:1",
-      "RX123", DeviceState::Device, "device", {"rx", "GNSS_RX", "rx3", "1"});
-  row("unauthorized", "RX123                  unauthorized usb:1-1 transport_id:2", "RX123",
-      DeviceState::Unauthorized, "unauthorized", {"", "", "", "2"});
+  row("device", "RX123                  device usb:1-1 product:rx model:GNSS_RX device:rx3 transport_id:1", "RX123",
+      DeviceState::Device, "device", {"rx", "GNSS_RX", "rx3", "1"});
+  row("unauthorized", "RX123                  unauthorized usb:1-1 transport_id:2", "RX123", DeviceState::Unauthorized,
+      "unauthorized", {"", "", "", "2"});
   row("offline", "RX123                  offline usb:1-1 transport_id:3", "RX123", DeviceState::Offline, "offline",
       {"", "", "", "3"});
   row("no permissions, adb 29",
@@ -191,16 +197,16 @@ void TestAdbDeviceList::deviceLines_data() {
       "no permissions (user alice is not in the plugdev group); see [http://developer.android.com/tools/device.html]");
   row("bootloader", "RX123                  bootloader usb:1-1 product:rx model:GNSS_RX device:rx3 transport_id:5",
       "RX123", DeviceState::Bootloader, "bootloader", {"rx", "GNSS_RX", "rx3", "5"});
-  row("recovery", "RX123                  recovery usb:1-1 transport_id:6", "RX123", DeviceState::Recovery,
-      "recovery", {"", "", "", "6"});
+  row("recovery", "RX123                  recovery usb:1-1 transport_id:6", "RX123", DeviceState::Recovery, "recovery",
+      {"", "", "", "6"});
   row("sideload", "RX123 sideload", "RX123", DeviceState::Sideload, "sideload");
   row("rescue", "RX123 rescue", "RX123", DeviceState::Rescue, "rescue");
   row("authorizing", "RX123 authorizing transport_id:7", "RX123", DeviceState::Authorizing, "authorizing",
       {"", "", "", "7"});
   row("connecting", "RX123 connecting", "RX123", DeviceState::Connecting, "connecting");
   row("host", "RX123 host", "RX123", DeviceState::Host, "host");
-  row("a state this program does not know", "RX123 detached transport_id:8", "RX123", DeviceState::Other,
-      "detached", {"", "", "", "8"});
+  row("a state this program does not know", "RX123 detached transport_id:8", "RX123", DeviceState::Other, "detached",
+      {"", "", "", "8"});
   row("network receiver", "192.168.1.20:5555       device product:rx model:GNSS_RX device:rx3 transport_id:9",
       "192.168.1.20:5555", DeviceState::Device, "device", {"rx", "GNSS_RX", "rx3", "9"});
   row("no serial number", "(no serial number)     offline usb:2-1 transport_id:10", "(no serial number)",
@@ -244,18 +250,14 @@ void TestAdbDeviceList::badLists_data() {
   QTest::newRow("empty") << QByteArray() << "" << 0;
   QTest::newRow("blank lines") << QByteArray("\n  \n\r\n") << "" << 0;
   QTest::newRow("two receivers, no final line end") << QByteArray("RX1 device\nRX2 offline") << "" << 2;
-  QTest::newRow("serial only") << QByteArray("RX1 device\nRX123\n")
-                               << "a line without a state: \"RX123\"" << 0;
-  QTest::newRow("serial and blanks") << QByteArray("RX123   \n")
-                                     << "a line without a state: \"RX123   \"" << 0;
+  QTest::newRow("serial only") << QByteArray("RX1 device\nRX123\n") << "a line without a state: \"RX123\"" << 0;
+  QTest::newRow("serial and blanks") << QByteArray("RX123   \n") << "a line without a state: \"RX123   \"" << 0;
   QTest::newRow("properties but no state") << QByteArray("RX123 model:M transport_id:1\n")
                                            << "a line without a state: "
                                               "\"RX123 model:M transport_id:1\""
                                            << 0;
-  QTest::newRow("control bytes quoted") << QByteArray("R\x01X\n")
-                                        << "a line without a state: \"R\\x01X\"" << 0;
-  QTest::newRow("long line cut") << QByteArray(60, 'A')
-                                 << "a line without a state: \"" + QString(40, 'A') + "...\""
+  QTest::newRow("control bytes quoted") << QByteArray("R\x01X\n") << "a line without a state: \"R\\x01X\"" << 0;
+  QTest::newRow("long line cut") << QByteArray(60, 'A') << "a line without a state: \"" + QString(40, 'A') + "...\""
                                  << 0;
 }
 
@@ -293,7 +295,8 @@ void TestAdbDeviceList::serverPort() {
 namespace {
 
 char const *const kOneDevice = "RX123 device product:rx model:GNSS_RX device:rx3 transport_id:1\n";
-char const *const kTwoDevices = "RX123 device model:GNSS_RX transport_id:1\nRX456 device model:GNSS_RX transport_id:2\n";
+char const *const kTwoDevices =
+    "RX123 device model:GNSS_RX transport_id:1\nRX456 device model:GNSS_RX transport_id:2\n";
 
 } // namespace
 
@@ -374,7 +377,8 @@ void TestAdbDeviceList::fastbootTexts_data() {
   QTest::newRow("one") << QByteArray("RX123                  fastboot usb:1-1\n") << "RX123 is in fastboot mode";
   QTest::newRow("two") << QByteArray("RX123\tfastboot\nRX456\tfastboot\n") << "RX123, RX456 are in fastboot mode";
   QTest::newRow("no permission")
-      << QByteArray("no permissions (missing udev rules? user is in the plugdev group); see [http://x] fastboot usb:1-1\n")
+      << QByteArray(
+             "no permissions (missing udev rules? user is in the plugdev group); see [http://x] fastboot usb:1-1\n")
       << "No permission for the receiver's USB port: install the udev rules (see README)";
 }
 
@@ -393,8 +397,8 @@ void TestAdbDeviceList::menuTexts_data() {
   QTest::newRow("no permissions, long text cut")
       << QByteArray("RX123 no permissions (missing udev rules? user is in the plugdev group); see [http://x] usb:1-1\n")
       << "RX123 (no permissions)";
-  QTest::newRow("fastboot without serial") << QByteArray("no permissions; see [http://x] fastboot usb:1-1\n")
-                                           << "? (no permissions)";
+  QTest::newRow("fastboot without serial")
+      << QByteArray("no permissions; see [http://x] fastboot usb:1-1\n") << "? (no permissions)";
 }
 
 void TestAdbDeviceList::menuTexts() {
@@ -415,7 +419,8 @@ void TestAdbDeviceList::receiverOption_data() {
   QTest::newRow("tool alone") << adb << adb + " -s RX1";
   QTest::newRow("another program") << adb + "x shell" << adb + "x shell";
   QTest::newRow("tool not first") << "echo " + adb << "echo " + adb;
-  QTest::newRow("shell word") << "cd x" << "cd x";
+  QTest::newRow("shell word") << "cd x"
+                              << "cd x";
 }
 
 void TestAdbDeviceList::receiverOption() {

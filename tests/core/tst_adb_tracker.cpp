@@ -149,8 +149,7 @@ void TestAdbTracker::faultsAreReportedAndTrackingResumes_data() {
   };
   QByteArray const refusal = "FAIL" + adbFrame("device list unavailable");
   row("refused", false, refusal, true, "The adb server refused to list the receivers: device list unavailable");
-  row("length not hex", false, "OKAYzzzz", false,
-      "The adb server sent a length that is not four hex digits: \"zzzz\"");
+  row("length not hex", false, "OKAYzzzz", false, "The adb server sent a length that is not four hex digits: \"zzzz\"");
   row("length with 0x", false, "OKAY0x1fRX123 device", false,
       "The adb server sent a length that is not four hex digits: \"0x1f\"");
   row("length not hex while tracking", true, "+01f", false,
@@ -243,7 +242,8 @@ void TestAdbTracker::startThatCannotRun() {
   rig.server.stop();
   QFile::remove(rig.adb());
   rig.tracker->start();
-  QVERIFY(rig.waitForProblem(QStringLiteral("No adb server is running, and \"%1 start-server\" failed").arg(rig.adb())));
+  QVERIFY(
+      rig.waitForProblem(QStringLiteral("No adb server is running, and \"%1 start-server\" failed").arg(rig.adb())));
   QVERIFY(!rig.tracker->isTracking());
 }
 

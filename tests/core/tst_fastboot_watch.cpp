@@ -76,8 +76,10 @@ void TestFastbootWatch::listsReceiversInFastbootMode() {
   rig.write(QStringLiteral("fastboot-devices"), "RX123\tfastboot\nRX456\tfastboot\n");
   QTRY_COMPARE_WITH_TIMEOUT(rig.seen.last(), QStringLiteral("RX123 fastboot, RX456 fastboot"), kWait * testSlowdown());
   rig.write(QStringLiteral("fastboot-devices"), "RX123\n");
-  QTRY_COMPARE_WITH_TIMEOUT(rig.problems.value(0), QStringLiteral("\"%1 devices -l\" printed a line without a state: \"RX123\"").arg(rig.fastboot()),
-                            kWait * testSlowdown());
+  QTRY_COMPARE_WITH_TIMEOUT(
+      rig.problems.value(0),
+      QStringLiteral("\"%1 devices -l\" printed a line without a state: \"RX123\"").arg(rig.fastboot()),
+      kWait * testSlowdown());
   // Nothing of it is a console command.
   QVERIFY(!rig.consoleCalls());
 }
@@ -118,7 +120,8 @@ void TestFastbootWatch::hangingPollIsEnded() {
   rig.write(QStringLiteral("devices-delay"), "30");
   rig.watch->setActive(true);
   QTRY_VERIFY_WITH_TIMEOUT(!rig.problems.isEmpty(), 10000 * testSlowdown());
-  QCOMPARE(rig.problems.first(), QStringLiteral("\"%1 devices -l\" failed: it did not answer, or crashed").arg(rig.fastboot()));
+  QCOMPARE(rig.problems.first(),
+           QStringLiteral("\"%1 devices -l\" failed: it did not answer, or crashed").arg(rig.fastboot()));
   // The next poll runs.
   rig.write(QStringLiteral("devices-delay"), "0");
   QTRY_COMPARE_WITH_TIMEOUT(rig.seen.size(), 1, kWait * testSlowdown());

@@ -243,8 +243,8 @@ void TestLauncher::choosersListThisSystemsPrograms_data() {
   // chooser adds the permission check), and "all" matches every file.
   QTest::newRow("launcher") << "program (exe,bat)|*.exe;*.bat|all (*.*)|*.*" << true
                             << "program (exe,bat) (*);;all (*.*) (*)";
-  QTest::newRow("images keep their patterns") << "bin;ubi|*.img;*.ubi|all|*.*" << false
-                                              << "bin;ubi (*.img *.ubi);;all (*)";
+  QTest::newRow("images keep their patterns")
+      << "bin;ubi|*.img;*.ubi|all|*.*" << false << "bin;ubi (*.img *.ubi);;all (*)";
 }
 
 void TestLauncher::choosersListThisSystemsPrograms() {

@@ -19,7 +19,8 @@ PaneEntry entryOf(QString const &text) {
 // kept as a page of its own. `appended` is all of it as given.
 class Appender {
 public:
-  Appender(PaneText &text, bool batched, std::size_t batchBytes) : text_(text), batched_(batched), batchBytes_(batchBytes) {}
+  Appender(PaneText &text, bool batched, std::size_t batchBytes)
+      : text_(text), batched_(batched), batchBytes_(batchBytes) {}
   void add(std::string const &line) {
     if (!batched_) {
       text_.append(makePaneEntry({line, "\n"}));

@@ -154,10 +154,10 @@ void TestReceivers::statesAndTheirHints_data() {
   QTest::addColumn<QString>("status");
   QTest::newRow("offline") << QByteArray("RX123 offline usb:1-1 transport_id:1\n")
                            << "RX123 is offline: unplug and plug it in again";
-  QTest::newRow("no permissions")
-      << QByteArray("RX123 no permissions (missing udev rules? user is in the plugdev group); see "
-                    "[http://developer.android.com/tools/device.html] usb:1-1 transport_id:1\n")
-      << "No permission for the receiver's USB port: install the udev rules (see README)";
+  QTest::newRow("no permissions") << QByteArray(
+                                         "RX123 no permissions (missing udev rules? user is in the plugdev group); see "
+                                         "[http://developer.android.com/tools/device.html] usb:1-1 transport_id:1\n")
+                                  << "No permission for the receiver's USB port: install the udev rules (see README)";
   QTest::newRow("bootloader") << QByteArray("RX123 bootloader usb:1-1 transport_id:1\n") << "RX123 is in fastboot mode";
 }
 
@@ -250,8 +250,8 @@ void TestReceivers::twoReceiversNeedAChoice() {
   QCOMPARE(app.main().statusText(), QStringLiteral("RX456 (GNSS_RX) attached: Device \u25B8 Connect"));
   app.main().connectAction->trigger();
   QVERIFY(app.sync());
-  QCOMPARE(app.toolCalls(),
-           (QStringList{"-s RX456 kill-server", "-s RX456 start-server", "-s RX456 get-state", "-s RX456 get-serialno"}));
+  QCOMPARE(app.toolCalls(), (QStringList{"-s RX456 kill-server", "-s RX456 start-server", "-s RX456 get-state",
+                                         "-s RX456 get-serialno"}));
   QCOMPARE(app.main().statusText(), QStringLiteral("Connected: RX456 (GNSS_RX)"));
   QVERIFY(menuConnected(app, true));
 
@@ -274,8 +274,9 @@ void TestReceivers::severalReceiversGetSerialOnEveryLine() {
   // The catalogue.
   app.main().deviceAction(DeviceCommand::StopStartup)->trigger();
   QVERIFY(app.sync());
-  QCOMPARE(app.toolCalls(), (QStringList{"-s RX456 shell killall -9 startntrip.sh", "-s RX456 shell killall -9 ntripclient",
-                                         "-s RX456 shell killall -9 ntripserver"}));
+  QCOMPARE(app.toolCalls(),
+           (QStringList{"-s RX456 shell killall -9 startntrip.sh", "-s RX456 shell killall -9 ntripclient",
+                        "-s RX456 shell killall -9 ntripserver"}));
   QVERIFY(app.main().commandBox->findText(QStringLiteral("adbtool/adb -s RX456 shell killall -9 ntripserver")) >= 0);
 
   // The NTRIP deployment.
@@ -283,8 +284,9 @@ void TestReceivers::severalReceiversGetSerialOnEveryLine() {
   QTimer::singleShot(0, &app.ntrip(), [&] { app.ntrip().okButton->click(); });
   app.main().roverAction->trigger();
   QVERIFY(app.sync());
-  QCOMPARE(app.toolCalls(), (QStringList{"-s RX456 shell mount -o remount,rw /", "-s RX456 push startntrip.sh /vendor/app/",
-                                         "-s RX456 shell chmod 755 /vendor/app/startntrip.sh", "-s RX456 reboot"}));
+  QCOMPARE(app.toolCalls(),
+           (QStringList{"-s RX456 shell mount -o remount,rw /", "-s RX456 push startntrip.sh /vendor/app/",
+                        "-s RX456 shell chmod 755 /vendor/app/startntrip.sh", "-s RX456 reboot"}));
 
   // The flash dialog: adb's reboot into the bootloader, fastboot's lines.
   app.adbServer().setDevices(kRx123 + kRx456);
@@ -385,7 +387,8 @@ void TestReceivers::flashDialogPollsOnlyWhileIdle() {
     afterSequence = polls();
   });
   // A poll already under way may end; none starts while the sequence runs (several seconds).
-  QVERIFY2(afterSequence - beforeSequence <= 1, qPrintable(QStringLiteral("%1 -> %2").arg(beforeSequence).arg(afterSequence)));
+  QVERIFY2(afterSequence - beforeSequence <= 1,
+           qPrintable(QStringLiteral("%1 -> %2").arg(beforeSequence).arg(afterSequence)));
   // A poll begun as the dialog closed may still be recorded; none begins later.
   QTest::qWait(300);
   int closed = polls();

@@ -27,8 +27,8 @@ void TestGgaPosition::position_data() {
   QTest::newRow("GNGGA, south and west") << "$GNGGA,120000.00,3330.0000,S,07015.0000,W,4,12,0.8,520.0,M,30.0,M,,*4A"
                                          << true << -33.5 << -70.25;
   QTest::newRow("no checksum, leading blank") << " $GPGGA,1,5000.0,N,00800.0,E" << true << 50.0 << 8.0;
-  QTest::newRow("wrong checksum is not looked at") << "$GPGGA,1,5000.0,N,00800.0,E,1,8,1,0,M,0,M,,*00" << true << 50.0
-                                                   << 8.0;
+  QTest::newRow("wrong checksum is not looked at")
+      << "$GPGGA,1,5000.0,N,00800.0,E,1,8,1,0,M,0,M,,*00" << true << 50.0 << 8.0;
   QTest::newRow("equator and meridian") << "$GPGGA,1,0000.000,N,00000.000,W,1" << true << 0.0 << 0.0;
   QTest::newRow("poles and date line") << "$GPGGA,1,9000.0,S,18000.0,E,1" << true << -90.0 << 180.0;
   QTest::newRow("degrees without a leading zero") << "$GPGGA,1,503.7,N,803.0,E,1" << true << 5 + 3.7 / 60 << 8.05;
@@ -84,8 +84,10 @@ void TestGgaPosition::commandLine_data() {
   QTest::addColumn<QString>("line");
   QTest::newRow("a position") << "$GNGGA,1,3330.0000,S,07015.0000,W,1"
                               << "srctblbrows h:2101 --position -33.500000,-70.250000";
-  QTest::newRow("no position") << "$GPGGA,085924.000,,,,,0,00,99.9,,M,,M,,*48" << "srctblbrows h:2101";
-  QTest::newRow("no sentence") << "" << "srctblbrows h:2101";
+  QTest::newRow("no position") << "$GPGGA,085924.000,,,,,0,00,99.9,,M,,M,,*48"
+                               << "srctblbrows h:2101";
+  QTest::newRow("no sentence") << ""
+                               << "srctblbrows h:2101";
 }
 
 void TestGgaPosition::commandLine() {

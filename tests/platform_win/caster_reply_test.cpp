@@ -41,7 +41,7 @@ public:
       return ::RegisterClassW(&description) != 0;
     }();
     handle = registered ? ::CreateWindowExW(0, L"RovantaReplyTest", caption, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
-                                              nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr)
+                                            nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr)
                         : nullptr;
   }
   ~Window() { ::DestroyWindow(handle); }

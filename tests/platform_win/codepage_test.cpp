@@ -20,7 +20,9 @@ TEST_CASE("UTF-16 to code page 1252: exact characters only, '?' for the rest") {
       {"ASCII", u"adb devices", "adb devices"},
       {"Latin-1 letter", u"caf\u00e9", "caf\xe9"},
       {"outside Latin-1, in 1252", u"\u20ac \u2013", "\x80 \x96"},
-      {"L with stroke, best fit L", u"\u0141\u00f3d\u017a", "?\xf3" "d?"},
+      {"L with stroke, best fit L", u"\u0141\u00f3d\u017a",
+       "?\xf3"
+       "d?"},
       {"A with macron, best fit A", u"\u0100", "?"},
       {"fullwidth A, best fit A", u"\uff21", "?"},
       {"infinity, best fit 8", u"\u221e", "?"},

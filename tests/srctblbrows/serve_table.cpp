@@ -11,11 +11,14 @@
 
 int main(int argc, char *argv[]) {
   QCoreApplication app(argc, argv);
-  std::map<std::string, TestCaster::Style> const styles = {
-      {"2.0-chunked", TestCaster::Style::Version2Chunked}, {"1.0-length", TestCaster::Style::Version1Length},
-      {"bare", TestCaster::Style::BareRecords},            {"icy", TestCaster::Style::IcyToVersion2},
-      {"404", TestCaster::Style::NotFound},                {"401", TestCaster::Style::Unauthorized},
-      {"stalls", TestCaster::Style::Stalls},               {"binary", TestCaster::Style::Binary}};
+  std::map<std::string, TestCaster::Style> const styles = {{"2.0-chunked", TestCaster::Style::Version2Chunked},
+                                                           {"1.0-length", TestCaster::Style::Version1Length},
+                                                           {"bare", TestCaster::Style::BareRecords},
+                                                           {"icy", TestCaster::Style::IcyToVersion2},
+                                                           {"404", TestCaster::Style::NotFound},
+                                                           {"401", TestCaster::Style::Unauthorized},
+                                                           {"stalls", TestCaster::Style::Stalls},
+                                                           {"binary", TestCaster::Style::Binary}};
   QFile table(argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString());
   if (argc != 3 || styles.count(argv[1]) == 0 || !table.open(QIODevice::ReadOnly)) {
     std::fprintf(stderr, "usage: serve_table 2.0-chunked|1.0-length|bare|icy|404|401|stalls|binary FILE\n");

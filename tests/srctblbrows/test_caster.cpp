@@ -51,12 +51,14 @@ TestCaster::TestCaster(Style style, QByteArray table, QObject *parent)
 void TestCaster::answer(QTcpSocket *socket, QByteArray const &request) {
   bool version2 = request.contains("Ntrip-Version: Ntrip/2.0");
   QByteArray version1Table = "SOURCETABLE 200 OK\r\nServer: NTRIP TestCaster\r\nContent-Type: text/plain\r\n"
-                             "Content-Length: " + QByteArray::number(table_.size()) + "\r\n\r\n" + table_;
+                             "Content-Length: " +
+                             QByteArray::number(table_.size()) + "\r\n\r\n" + table_;
   switch (style_) {
   case Style::Version2Chunked:
     trickle(socket,
             "HTTP/1.1 200 OK\r\nNtrip-Version: Ntrip/2.0\r\nContent-Type: gnss/sourcetable\r\n"
-            "Transfer-Encoding: chunked\r\n\r\n" + chunked(table_),
+            "Transfer-Encoding: chunked\r\n\r\n" +
+                chunked(table_),
             true);
     return;
   case Style::Version1Length:

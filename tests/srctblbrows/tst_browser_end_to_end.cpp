@@ -47,8 +47,8 @@ public:
   explicit ChoosingBrowser(QString const &mountpoint) : path_(qgetenv("PATH")) {
     QFile script(dir_.filePath(QStringLiteral("srctblbrows")));
     script.open(QIODevice::WriteOnly);
-    script.write("#!/bin/sh\nprintf '%s\\n' \"$*\" > '" + arguments().toLocal8Bit() + "'\nexec '" ROVANTA_BROWSER
-                 "' \"$@\" --choose '" + mountpoint.toLocal8Bit() + "'\n");
+    script.write("#!/bin/sh\nprintf '%s\\n' \"$*\" > '" + arguments().toLocal8Bit() +
+                 "'\nexec '" ROVANTA_BROWSER "' \"$@\" --choose '" + mountpoint.toLocal8Bit() + "'\n");
     script.close();
     script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     qputenv("PATH", dir_.path().toLocal8Bit() + ':' + path_);
@@ -77,7 +77,8 @@ private slots:
 
 // The dialog looks for the browser beside Rovanta first.
 void TestBrowserEndToEnd::builtBesideRovanta() {
-  QCOMPARE(QFileInfo(QStringLiteral(ROVANTA_BROWSER)).absolutePath(), QFileInfo(QStringLiteral(ROVANTA_PROGRAM)).absolutePath());
+  QCOMPARE(QFileInfo(QStringLiteral(ROVANTA_BROWSER)).absolutePath(),
+           QFileInfo(QStringLiteral(ROVANTA_PROGRAM)).absolutePath());
 }
 
 void TestBrowserEndToEnd::roverChoosesAMountpoint() {
@@ -91,16 +92,18 @@ void TestBrowserEndToEnd::roverChoosesAMountpoint() {
     dialog.addressBox->setEditText(QStringLiteral("127.0.0.1"));
     dialog.portEdit->setText(QString::number(caster.port()));
     QTest::mouseClick(dialog.browseButton, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.mountpointBox->currentText(), QStringLiteral("WTZR00DEU0"), 30000 * testSlowdown());
-    fields = {dialog.addressBox->currentText(), dialog.portEdit->text(), dialog.mountpointBox->currentText(),
-              dialog.userEdit->text(), dialog.passwordEdit->text(), dialog.sentenceEdit->text()};
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.mountpointBox->currentText(), QStringLiteral("WTZR00DEU0"),
+                              30000 * testSlowdown());
+    fields = {dialog.addressBox->currentText(), dialog.portEdit->text(),     dialog.mountpointBox->currentText(),
+              dialog.userEdit->text(),          dialog.passwordEdit->text(), dialog.sentenceEdit->text()};
   });
   QCOMPARE(fields, (QStringList{"127.0.0.1", QString::number(caster.port()), "WTZR00DEU0", "", "oldpw",
                                 QString::fromLatin1(ntrip::kDefaultSentence)}));
   // The rover's sentence gave the browser its position.
   QFile arguments(browser.arguments());
   QVERIFY(arguments.open(QIODevice::ReadOnly));
-  QCOMPARE(arguments.readAll(), "127.0.0.1:" + QByteArray::number(caster.port()) + " --position 25.061893,121.645764\n");
+  QCOMPARE(arguments.readAll(),
+           "127.0.0.1:" + QByteArray::number(caster.port()) + " --position 25.061893,121.645764\n");
   QCOMPARE(caster.requests.size(), 1);
 }
 

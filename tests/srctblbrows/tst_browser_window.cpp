@@ -96,7 +96,9 @@ struct Browser {
     return rows.isEmpty() ? QString() : rows.front().data().toString();
   }
   // True once the fetch has ended, false when it is still going after the longest wait.
-  bool waitUntilFetched() const { return QTest::qWaitFor([this] { return !fetching(); }, waitMs()); }
+  bool waitUntilFetched() const {
+    return QTest::qWaitFor([this] { return !fetching(); }, waitMs());
+  }
 
   TestCaster caster;
   std::unique_ptr<SourceTableWindow> window;
@@ -149,8 +151,8 @@ void TestBrowserWindow::answerStyles_data() {
   };
   for (Table table : {Table{"euref_ip.sourcetable", 221, 5, 3}, Table{"rbmc_sourcetable.txt", 139, 2, 1}}) {
     auto row = [&](char const *name, Style style, char const *kind) {
-      QTest::addRow("%s, %s", name, table.file) << style << table.file << table.streams << table.casters
-                                                << table.networks << kind;
+      QTest::addRow("%s, %s", name, table.file)
+          << style << table.file << table.streams << table.casters << table.networks << kind;
     };
     row("2.0 chunked", Style::Version2Chunked, "HTTP 200, chunked to the NTRIP 2.0 request");
     row("1.0 with length", Style::Version1Length, "SOURCETABLE 200 OK to the NTRIP 2.0 request");
@@ -198,7 +200,8 @@ void TestBrowserWindow::requests() {
   QCOMPARE(browser.caster.requests[0], "GET / HTTP/1.1\r\nHost: " + browser.caster.address().toLatin1() +
                                            "\r\nNtrip-Version: Ntrip/2.0\r\nUser-Agent: NTRIP Rovanta/" ROVANTA_VERSION
                                            "\r\nConnection: close\r\n\r\n");
-  QCOMPARE(browser.caster.requests[1], QByteArray("GET / HTTP/1.0\r\nUser-Agent: NTRIP Rovanta/" ROVANTA_VERSION "\r\n\r\n"));
+  QCOMPARE(browser.caster.requests[1],
+           QByteArray("GET / HTTP/1.0\r\nUser-Agent: NTRIP Rovanta/" ROVANTA_VERSION "\r\n\r\n"));
 }
 
 void TestBrowserWindow::faults_data() {
@@ -223,9 +226,11 @@ void TestBrowserWindow::faults() {
   QByteArray table = fileBytes("euref_ip.sourcetable");
   Browser browser(style, table, {}, {scaled(1000), scaled(1000)});
   QVERIFY(browser.waitUntilFetched());
-  QString half = QString::number(QByteArrayLiteral("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n").size() + table.size() / 2);
+  QString half = QString::number(QByteArrayLiteral("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n").size() +
+                                 table.size() / 2);
   QString reason = expectedReason.replace(QStringLiteral("%1"), QString::number(browser.caster.port()));
-  QCOMPARE(browser.status(), QStringLiteral("Could not fetch the table: %1.").arg(reason.replace(QStringLiteral("%2"), half)));
+  QCOMPARE(browser.status(),
+           QStringLiteral("Could not fetch the table: %1.").arg(reason.replace(QStringLiteral("%2"), half)));
   QCOMPARE(browser.caster.requests.size(), requests);
   QCOMPARE(browser.count(), QStringLiteral("0 of 0 mountpoints"));
 }
@@ -245,11 +250,13 @@ void TestBrowserWindow::commandLineFault() {
     port = closed.serverPort();
   }
   std::string caster = "127.0.0.1:" + std::to_string(port);
-  SourceTableWindow window(srctbl::parseBrowserArguments({caster}), [](std::string const &, QWidget &) { return true; });
+  SourceTableWindow window(srctbl::parseBrowserArguments({caster}),
+                           [](std::string const &, QWidget &) { return true; });
   QCOMPARE(window.windowTitle(), QStringLiteral("NTRIP Source Table - %1").arg(QString::fromStdString(caster)));
-  QTRY_COMPARE_WITH_TIMEOUT(named<QLabel>(&window, QStringLiteral("Status"))->text(),
-                            QStringLiteral("Could not fetch the table: %1 refused the connection.").arg(QString::fromStdString(caster)),
-                            waitMs());
+  QTRY_COMPARE_WITH_TIMEOUT(
+      named<QLabel>(&window, QStringLiteral("Status"))->text(),
+      QStringLiteral("Could not fetch the table: %1 refused the connection.").arg(QString::fromStdString(caster)),
+      waitMs());
 }
 
 void TestBrowserWindow::failedRefreshKeepsTheRows() {
@@ -286,7 +293,8 @@ void TestBrowserWindow::distanceSort() {
   Browser browser(Style::BareRecords, kSmallTable, {QStringLiteral("--position"), QStringLiteral("50,8")});
   QVERIFY(browser.waitUntilFetched());
   QTableView *table = browser.table();
-  QCOMPARE(table->model()->headerData(MountpointModel::Distance, Qt::Horizontal).toString(), QStringLiteral("Distance (km)"));
+  QCOMPARE(table->model()->headerData(MountpointModel::Distance, Qt::Horizontal).toString(),
+           QStringLiteral("Distance (km)"));
   QCOMPARE(table->horizontalHeader()->visualIndex(MountpointModel::Distance), 1);
   QCOMPARE(browser.rows().mid(0, 4), (QStringList{"R32", "R23", "CMR", "BAD:NAME"}));
   QCOMPARE(table->model()->index(0, MountpointModel::Distance).data().toString(), QStringLiteral("0.0"));
@@ -305,7 +313,8 @@ void TestBrowserWindow::distanceSort() {
 
 void TestBrowserWindow::distanceSortOnTheRealTable() {
   // At Brussels' reference station.
-  Browser browser(Style::Version2Chunked, fileBytes("euref_ip.sourcetable"), {QStringLiteral("--position"), QStringLiteral("50.80,4.36")});
+  Browser browser(Style::Version2Chunked, fileBytes("euref_ip.sourcetable"),
+                  {QStringLiteral("--position"), QStringLiteral("50.80,4.36")});
   QVERIFY(browser.waitUntilFetched());
   QCOMPARE(browser.rows().front(), QStringLiteral("BRUX00BEL0"));
   QAbstractItemModel *model = browser.table()->model();
@@ -394,7 +403,8 @@ void TestBrowserWindow::filterText() {
 }
 
 void TestBrowserWindow::enterHandsBackThePath() {
-  Browser browser(Style::Version2Chunked, fileBytes("euref_ip.sourcetable"), {QStringLiteral("--position"), QStringLiteral("50.80,4.36")});
+  Browser browser(Style::Version2Chunked, fileBytes("euref_ip.sourcetable"),
+                  {QStringLiteral("--position"), QStringLiteral("50.80,4.36")});
   QVERIFY(browser.waitUntilFetched());
   QVERIFY(QTest::qWaitForWindowActive(browser.window.get()));
   QTest::keyClicks(named<QLineEdit>(browser.window.get(), QStringLiteral("User-ID")), QStringLiteral("tech"));
@@ -450,8 +460,9 @@ void TestBrowserWindow::choiceThatCannotBeHandedBack() {
   browser.window->accept();
   QVERIFY(browser.handedBack.isEmpty());
   QVERIFY(browser.window->isVisible());
-  QCOMPARE(browser.status(), QStringLiteral("Cannot hand this choice to Rovanta: a \":\", \"@\" or \"/\" in the user ID, "
-                                            "password or mountpoint would not reach Rovanta as it is."));
+  QCOMPARE(browser.status(),
+           QStringLiteral("Cannot hand this choice to Rovanta: a \":\", \"@\" or \"/\" in the user ID, "
+                          "password or mountpoint would not reach Rovanta as it is."));
 }
 
 void TestBrowserWindow::handBackNotTaken() {
@@ -462,15 +473,18 @@ void TestBrowserWindow::handBackNotTaken() {
   browser.window->accept();
   QCOMPARE(browser.handedBack.size(), 1);
   QVERIFY(browser.window->isVisible());
-  QCOMPARE(browser.status(), QStringLiteral("Rovanta did not take the choice: its NTRIP options dialog was not found."));
+  QCOMPARE(browser.status(),
+           QStringLiteral("Rovanta did not take the choice: its NTRIP options dialog was not found."));
 }
 
 void TestBrowserWindow::chooseOption() {
-  Browser browser(Style::Version1Length, fileBytes("rbmc_sourcetable.txt"), {QStringLiteral("--choose"), QStringLiteral("POLI1")});
+  Browser browser(Style::Version1Length, fileBytes("rbmc_sourcetable.txt"),
+                  {QStringLiteral("--choose"), QStringLiteral("POLI1")});
   QTRY_COMPARE_WITH_TIMEOUT(browser.handedBack, QStringList{":@" + browser.caster.address() + "/POLI1:"}, waitMs());
   QCOMPARE(browser.window->result(), int(QDialog::Accepted));
 
-  Browser missing(Style::Version1Length, fileBytes("rbmc_sourcetable.txt"), {QStringLiteral("--choose"), QStringLiteral("NOPE")});
+  Browser missing(Style::Version1Length, fileBytes("rbmc_sourcetable.txt"),
+                  {QStringLiteral("--choose"), QStringLiteral("NOPE")});
   QVERIFY(missing.waitUntilFetched());
   QCOMPARE(missing.status(), QStringLiteral("NOPE is not in the table of %1.").arg(missing.caster.address()));
   QVERIFY(missing.handedBack.isEmpty());
@@ -487,11 +501,12 @@ void TestBrowserWindow::keyboardReachesEveryControl() {
     reached << QApplication::focusWidget();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   }
-  for (QWidget *control : QList<QWidget *>{named<QLineEdit>(window, QStringLiteral("Filter")), named<QCheckBox>(window, QStringLiteral("RTCM 3 only")),
-                                           named<QCheckBox>(window, QStringLiteral("needs no NMEA")), named<QCheckBox>(window, QStringLiteral("free")),
-                                           browser.table(), browser.refresh(), named<QLineEdit>(window, QStringLiteral("User-ID")),
-                                           named<QLineEdit>(window, QStringLiteral("Password")), named<QPushButton>(window, QStringLiteral("OK")),
-                                           named<QPushButton>(window, QStringLiteral("Cancel"))})
+  for (QWidget *control : QList<QWidget *>{
+           named<QLineEdit>(window, QStringLiteral("Filter")), named<QCheckBox>(window, QStringLiteral("RTCM 3 only")),
+           named<QCheckBox>(window, QStringLiteral("needs no NMEA")), named<QCheckBox>(window, QStringLiteral("free")),
+           browser.table(), browser.refresh(), named<QLineEdit>(window, QStringLiteral("User-ID")),
+           named<QLineEdit>(window, QStringLiteral("Password")), named<QPushButton>(window, QStringLiteral("OK")),
+           named<QPushButton>(window, QStringLiteral("Cancel"))})
     QVERIFY2(reached.contains(control), qPrintable(control->accessibleName() + control->property("text").toString()));
   // The second tab by its mnemonic.
   QTest::keyClick(window, Qt::Key_A, Qt::AltModifier);
@@ -501,7 +516,8 @@ void TestBrowserWindow::keyboardReachesEveryControl() {
 void TestBrowserWindow::accessibleNames() {
   Browser browser(Style::BareRecords);
   QVERIFY(browser.waitUntilFetched());
-  for (QString name : {"Filter", "Mountpoints", "Mountpoints shown", "Status", "User-ID", "Password", "Casters", "Networks"}) {
+  for (QString name :
+       {"Filter", "Mountpoints", "Mountpoints shown", "Status", "User-ID", "Password", "Casters", "Networks"}) {
     QWidget *widget = named<QWidget>(browser.window.get(), name);
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(accessible);
@@ -522,7 +538,8 @@ void TestBrowserWindow::theBuiltProgram() {
   TestCaster caster(Style::Version2Chunked, fileBytes("euref_ip.sourcetable"));
   QProcess browser;
   browser.setProcessEnvironment(environment);
-  browser.start(QStringLiteral(ROVANTA_BROWSER), {caster.address(), QStringLiteral("--choose"), QStringLiteral("WTZR00DEU0")});
+  browser.start(QStringLiteral(ROVANTA_BROWSER),
+                {caster.address(), QStringLiteral("--choose"), QStringLiteral("WTZR00DEU0")});
   QTRY_COMPARE_WITH_TIMEOUT(browser.state(), QProcess::NotRunning, waitMs());
   QCOMPARE(browser.exitStatus(), QProcess::NormalExit);
   QCOMPARE(browser.exitCode(), 0);

@@ -37,7 +37,9 @@ StreamRecord const &stream(SourceTable const &table, std::string const &mountpoi
   qFatal("no mountpoint %s", mountpoint.c_str());
 }
 
-QString shown(std::optional<double> value) { return value ? QString::number(*value, 'g', 10) : QStringLiteral("empty"); }
+QString shown(std::optional<double> value) {
+  return value ? QString::number(*value, 'g', 10) : QStringLiteral("empty");
+}
 
 } // namespace
 
@@ -213,12 +215,13 @@ void TestSourceTable::quotedSemicolons() {
 }
 
 void TestSourceTable::shortAndLongRecords() {
-  SourceTable table = parseSourceTable("STR;BASE;\n"
-                                       "STR;FULL;i;RTCM 3.2;d;2;GPS;N;DEU;50.1;8.6;1;0;g;none;B;N;9600;misc;extra;\"x;y\"\n"
-                                       "STR;QUOTED;i;f;d;2;GPS;N;DEU;50;8;1;0;g;none;B;N;9600;\"a;b\"\n"
-                                       "CAS;h\n"
-                                       "NET;N;O;B;N;w1;w2;w3;m1;m2\n"
-                                       "STR\n");
+  SourceTable table =
+      parseSourceTable("STR;BASE;\n"
+                       "STR;FULL;i;RTCM 3.2;d;2;GPS;N;DEU;50.1;8.6;1;0;g;none;B;N;9600;misc;extra;\"x;y\"\n"
+                       "STR;QUOTED;i;f;d;2;GPS;N;DEU;50;8;1;0;g;none;B;N;9600;\"a;b\"\n"
+                       "CAS;h\n"
+                       "NET;N;O;B;N;w1;w2;w3;m1;m2\n"
+                       "STR\n");
   QCOMPARE(int(table.streams.size()), 4);
   StreamRecord const &base = table.streams[0];
   QCOMPARE(base.mountpoint, "BASE");
@@ -245,9 +248,10 @@ void TestSourceTable::lineEnds_data() {
   QTest::newRow("CR CR LF") << QByteArray("STR;A;i\r\r\nSTR;B\r\r\n") << QStringList{"A", "B"};
   QTest::newRow("no line end at the end") << QByteArray("STR;A;i\nSTR;B") << QStringList{"A", "B"};
   QTest::newRow("stops at ENDSOURCETABLE") << QByteArray("STR;A\r\nENDSOURCETABLE\r\nSTR;B\r\n") << QStringList{"A"};
-  QTest::newRow("blank lines, other lines") << QByteArray("\n\r\nSTR;A\nstr;lower\nXYZ;B\nSTR;C\n")
-                                            << QStringList{"A", "C"};
-  QTest::newRow("zero byte inside a field") << QByteArray("STR;A\0B;i\n", 10) << QStringList{QString::fromLatin1("A\0B", 3)};
+  QTest::newRow("blank lines, other lines")
+      << QByteArray("\n\r\nSTR;A\nstr;lower\nXYZ;B\nSTR;C\n") << QStringList{"A", "C"};
+  QTest::newRow("zero byte inside a field")
+      << QByteArray("STR;A\0B;i\n", 10) << QStringList{QString::fromLatin1("A\0B", 3)};
   QTest::newRow("empty") << QByteArray() << QStringList{};
 }
 
@@ -269,17 +273,39 @@ void TestSourceTable::numbers_data() {
   QTest::addColumn<std::optional<int>>("expectedBitrate");
   using D = std::optional<double>;
   using I = std::optional<int>;
-  QTest::newRow("plain") << "50.09" << "8.66" << "9600" << D(50.09) << D(8.66) << I(9600);
-  QTest::newRow("negative, integral") << "-22" << "-43.5" << "0" << D(-22) << D(-43.5) << I(0);
-  QTest::newRow("blanks and plus") << " 50.5 " << "+8" << " 300 " << D(50.5) << D(8) << I(300);
-  QTest::newRow("comma decimal is no number") << "50,09" << "8,66" << "9.600" << D() << D() << I();
-  QTest::newRow("text") << "abc" << "n/a" << "fast" << D() << D() << I();
-  QTest::newRow("empty") << "" << "" << "" << D() << D() << I();
-  QTest::newRow("exponent") << "1e1" << "5E0" << "1e3" << D() << D() << I();
-  QTest::newRow("not finite") << "nan" << "inf" << "99999999999999999999" << D() << D() << I();
-  QTest::newRow("out of range") << "90.5" << "-180.5" << "-" << D() << D() << I();
-  QTest::newRow("east longitude past 180") << "-90" << "350" << "1" << D(-90) << D(-10) << I(1);
-  QTest::newRow("trailing text") << "50.1N" << "8.6E" << "9600bps" << D() << D() << I();
+  QTest::newRow("plain") << "50.09"
+                         << "8.66"
+                         << "9600" << D(50.09) << D(8.66) << I(9600);
+  QTest::newRow("negative, integral") << "-22"
+                                      << "-43.5"
+                                      << "0" << D(-22) << D(-43.5) << I(0);
+  QTest::newRow("blanks and plus") << " 50.5 "
+                                   << "+8"
+                                   << " 300 " << D(50.5) << D(8) << I(300);
+  QTest::newRow("comma decimal is no number") << "50,09"
+                                              << "8,66"
+                                              << "9.600" << D() << D() << I();
+  QTest::newRow("text") << "abc"
+                        << "n/a"
+                        << "fast" << D() << D() << I();
+  QTest::newRow("empty") << ""
+                         << ""
+                         << "" << D() << D() << I();
+  QTest::newRow("exponent") << "1e1"
+                            << "5E0"
+                            << "1e3" << D() << D() << I();
+  QTest::newRow("not finite") << "nan"
+                              << "inf"
+                              << "99999999999999999999" << D() << D() << I();
+  QTest::newRow("out of range") << "90.5"
+                                << "-180.5"
+                                << "-" << D() << D() << I();
+  QTest::newRow("east longitude past 180") << "-90"
+                                           << "350"
+                                           << "1" << D(-90) << D(-10) << I(1);
+  QTest::newRow("trailing text") << "50.1N"
+                                 << "8.6E"
+                                 << "9600bps" << D() << D() << I();
 }
 
 // Read in the comma locale set up for the whole test, as a user in Germany would run it.
@@ -335,29 +361,75 @@ void TestSourceTable::arguments_data() {
   QTest::addColumn<QString>("expectedPosition");
   QTest::addColumn<QString>("choose");
   QTest::addColumn<QString>("error");
-  QTest::newRow("as the dialog starts it") << QStringList{"caster.example:2101"} << "caster.example" << "2101" << ""
-                                           << "" << "";
-  QTest::newRow("with a position") << QStringList{"h:2102", "--position", "50.1,-8.25"} << "h" << "2102"
-                                   << "50.1,-8.25" << "" << "";
-  QTest::newRow("options with =") << QStringList{"--position=-33.5,151", "--choose=MNT", "h:1"} << "h" << "1"
-                                  << "-33.5,151" << "MNT" << "";
-  QTest::newRow("no port: NTRIP's") << QStringList{"h"} << "h" << "2101" << "" << "" << "";
-  QTest::newRow("empty port: NTRIP's") << QStringList{"h:"} << "h" << "2101" << "" << "" << "";
-  QTest::newRow("empty fields of the dialog") << QStringList{":"} << "" << "2101" << "" << ""
+  QTest::newRow("as the dialog starts it") << QStringList{"caster.example:2101"} << "caster.example"
+                                           << "2101"
+                                           << ""
+                                           << ""
+                                           << "";
+  QTest::newRow("with a position") << QStringList{"h:2102", "--position", "50.1,-8.25"} << "h"
+                                   << "2102"
+                                   << "50.1,-8.25"
+                                   << ""
+                                   << "";
+  QTest::newRow("options with =") << QStringList{"--position=-33.5,151", "--choose=MNT", "h:1"} << "h"
+                                  << "1"
+                                  << "-33.5,151"
+                                  << "MNT"
+                                  << "";
+  QTest::newRow("no port: NTRIP's") << QStringList{"h"} << "h"
+                                    << "2101"
+                                    << ""
+                                    << ""
+                                    << "";
+  QTest::newRow("empty port: NTRIP's") << QStringList{"h:"} << "h"
+                                       << "2101"
+                                       << ""
+                                       << ""
+                                       << "";
+  QTest::newRow("empty fields of the dialog") << QStringList{":"} << ""
+                                              << "2101"
+                                              << ""
+                                              << ""
                                               << "no caster address given";
-  QTest::newRow("nothing") << QStringList{} << "" << "2101" << "" << "" << "no caster address given";
-  QTest::newRow("bad port") << QStringList{"h:21x"} << "h" << "21x" << "" << ""
+  QTest::newRow("nothing") << QStringList{} << ""
+                           << "2101"
+                           << ""
+                           << ""
+                           << "no caster address given";
+  QTest::newRow("bad port") << QStringList{"h:21x"} << "h"
+                            << "21x"
+                            << ""
+                            << ""
                             << "the port \"21x\" is not a number from 1 to 65535";
-  QTest::newRow("port 0") << QStringList{"h:0"} << "h" << "0" << "" << ""
+  QTest::newRow("port 0") << QStringList{"h:0"} << "h"
+                          << "0"
+                          << ""
+                          << ""
                           << "the port \"0\" is not a number from 1 to 65535";
-  QTest::newRow("comma-decimal position") << QStringList{"h:1", "--position", "50,1,8,2"} << "h" << "1" << "" << ""
+  QTest::newRow("comma-decimal position") << QStringList{"h:1", "--position", "50,1,8,2"} << "h"
+                                          << "1"
+                                          << ""
+                                          << ""
                                           << "--position \"50,1,8,2\" is not LAT,LON in decimal degrees";
-  QTest::newRow("position out of range") << QStringList{"h:1", "--position", "91,8"} << "h" << "1" << "" << ""
+  QTest::newRow("position out of range") << QStringList{"h:1", "--position", "91,8"} << "h"
+                                         << "1"
+                                         << ""
+                                         << ""
                                          << "--position \"91,8\" is not LAT,LON in decimal degrees";
-  QTest::newRow("option without value") << QStringList{"h:1", "--choose"} << "h" << "1" << "" << ""
+  QTest::newRow("option without value") << QStringList{"h:1", "--choose"} << "h"
+                                        << "1"
+                                        << ""
+                                        << ""
                                         << "--choose needs a value";
-  QTest::newRow("unknown option") << QStringList{"h:1", "--fast"} << "h" << "1" << "" << "" << "unknown option --fast";
-  QTest::newRow("two casters") << QStringList{"h:1", "g:2"} << "h" << "1" << "" << ""
+  QTest::newRow("unknown option") << QStringList{"h:1", "--fast"} << "h"
+                                  << "1"
+                                  << ""
+                                  << ""
+                                  << "unknown option --fast";
+  QTest::newRow("two casters") << QStringList{"h:1", "g:2"} << "h"
+                               << "1"
+                               << ""
+                               << ""
                                << "more than one caster given: g:2";
 }
 
@@ -374,8 +446,9 @@ void TestSourceTable::arguments() {
   srctbl::BrowserArguments parsed = srctbl::parseBrowserArguments(arguments);
   QCOMPARE(QString::fromStdString(parsed.address), address);
   QCOMPARE(QString::fromStdString(parsed.port), port);
-  QString position = parsed.position ? QStringLiteral("%1,%2").arg(parsed.position->latitude).arg(parsed.position->longitude)
-                                     : QString();
+  QString position = parsed.position
+                         ? QStringLiteral("%1,%2").arg(parsed.position->latitude).arg(parsed.position->longitude)
+                         : QString();
   QCOMPARE(position, expectedPosition);
   QCOMPARE(QString::fromStdString(parsed.choose), choose);
   QCOMPARE(QString::fromStdString(parsed.error), error);
@@ -387,22 +460,52 @@ void TestSourceTable::chosenPath_data() {
   QTest::addColumn<QString>("mountpoint");
   QTest::addColumn<QString>("path");
   QTest::addColumn<QString>("problem");
-  QTest::newRow("no login") << "" << "" << "MNT" << ":@h:2101/MNT:" << "";
-  QTest::newRow("login") << "u" << "p" << "MNT" << "u:p@h:2101/MNT:" << "";
-  QTest::newRow("password with @ and :") << "u" << "p@:x" << "MNT" << "u:p@:x@h:2101/MNT:" << "";
-  QTest::newRow("password with /") << "u" << "a/b" << "MNT" << "u:a/b@h:2101/MNT:" << "";
-  QTest::newRow("password with @ before /") << "u" << "a@/b" << "MNT" << "u:a@/b@h:2101/MNT:"
-                                   << "a \":\", \"@\" or \"/\" in the user ID, password or mountpoint would not "
-                                      "reach Rovanta as it is";
-  QTest::newRow("user with :") << "u:v" << "p" << "MNT" << "u:v:p@h:2101/MNT:"
+  QTest::newRow("no login") << ""
+                            << ""
+                            << "MNT"
+                            << ":@h:2101/MNT:"
+                            << "";
+  QTest::newRow("login") << "u"
+                         << "p"
+                         << "MNT"
+                         << "u:p@h:2101/MNT:"
+                         << "";
+  QTest::newRow("password with @ and :") << "u"
+                                         << "p@:x"
+                                         << "MNT"
+                                         << "u:p@:x@h:2101/MNT:"
+                                         << "";
+  QTest::newRow("password with /") << "u"
+                                   << "a/b"
+                                   << "MNT"
+                                   << "u:a/b@h:2101/MNT:"
+                                   << "";
+  QTest::newRow("password with @ before /")
+      << "u"
+      << "a@/b"
+      << "MNT"
+      << "u:a@/b@h:2101/MNT:"
+      << "a \":\", \"@\" or \"/\" in the user ID, password or mountpoint would not "
+         "reach Rovanta as it is";
+  QTest::newRow("user with :") << "u:v"
+                               << "p"
+                               << "MNT"
+                               << "u:v:p@h:2101/MNT:"
                                << "a \":\", \"@\" or \"/\" in the user ID, password or mountpoint would not "
                                   "reach Rovanta as it is";
-  QTest::newRow("mountpoint with :") << "" << "" << "M:T" << ":@h:2101/M:T:"
+  QTest::newRow("mountpoint with :") << ""
+                                     << ""
+                                     << "M:T"
+                                     << ":@h:2101/M:T:"
                                      << "a \":\", \"@\" or \"/\" in the user ID, password or mountpoint would not "
                                         "reach Rovanta as it is";
   QString longName(245, QLatin1Char('M'));
-  QTest::newRow("255 bytes fit") << "" << "" << longName << ":@h:2101/" + longName + ":" << "";
-  QTest::newRow("256 bytes do not") << "" << "" << longName + "M" << ":@h:2101/" + longName + "M:"
+  QTest::newRow("255 bytes fit") << ""
+                                 << "" << longName << ":@h:2101/" + longName + ":"
+                                 << "";
+  QTest::newRow("256 bytes do not") << ""
+                                    << "" << longName + "M"
+                                    << ":@h:2101/" + longName + "M:"
                                     << "the choice is 256 bytes long; Rovanta takes at most 255";
 }
 
@@ -412,8 +515,8 @@ void TestSourceTable::chosenPath() {
   QFETCH(QString, mountpoint);
   QFETCH(QString, path);
   QFETCH(QString, problem);
-  srctbl::ChosenPath chosen = srctbl::chosenPath(user.toStdString(), password.toStdString(),
-                                                 "h", "2101", mountpoint.toStdString());
+  srctbl::ChosenPath chosen =
+      srctbl::chosenPath(user.toStdString(), password.toStdString(), "h", "2101", mountpoint.toStdString());
   QCOMPARE(QString::fromStdString(chosen.path), path);
   QCOMPARE(QString::fromStdString(chosen.problem), problem);
 }

@@ -16,7 +16,8 @@ Q_DECLARE_METATYPE(srctbl::BodyFraming)
 namespace {
 
 // The answer fed in pieces of `step` bytes, then the end of the connection when `ended`.
-TableAnswer read(QByteArray const &bytes, std::size_t step, bool ended = true, std::uint64_t limit = srctbl::kMaxAnswerBytes) {
+TableAnswer read(QByteArray const &bytes, std::size_t step, bool ended = true,
+                 std::uint64_t limit = srctbl::kMaxAnswerBytes) {
   TableAnswer answer(limit);
   std::string_view view(bytes.constData(), std::size_t(bytes.size()));
   for (std::size_t at = 0; at < view.size(); at += step)
@@ -55,17 +56,18 @@ void TestTableAnswer::chunkedBody_data() {
                               << true << false;
   QTest::newRow("hex sizes, either case") << QByteArray("a\r\n0123456789\r\nB\r\nabcdefghijk\r\n0\r\n")
                                           << QByteArray("0123456789abcdefghijk") << true << false;
-  QTest::newRow("extensions and trailers") << QByteArray("3;name=value\r\nabc\r\n0 ; last\r\nTrailer: x\r\n\r\n")
-                                           << QByteArray("abc") << true << false;
+  QTest::newRow("extensions and trailers")
+      << QByteArray("3;name=value\r\nabc\r\n0 ; last\r\nTrailer: x\r\n\r\n") << QByteArray("abc") << true << false;
   QTest::newRow("LF only") << QByteArray("3\nabc\n0\n") << QByteArray("abc") << true << false;
-  QTest::newRow("CR LF inside the data") << QByteArray("4\r\n\r\n\r\n\r\n0\r\n") << QByteArray("\r\n\r\n") << true << false;
+  QTest::newRow("CR LF inside the data") << QByteArray("4\r\n\r\n\r\n\r\n0\r\n") << QByteArray("\r\n\r\n") << true
+                                         << false;
   QTest::newRow("not finished") << QByteArray("5\r\nhel") << QByteArray("hel") << false << false;
   QTest::newRow("size not hex") << QByteArray("zz\r\nabc") << QByteArray() << false << true;
   QTest::newRow("garbage after the size") << QByteArray("5x\r\nhello\r\n") << QByteArray() << false << true;
   QTest::newRow("data longer than its size") << QByteArray("2\r\nabc\r\n") << QByteArray("ab") << false << true;
   QTest::newRow("size past any table") << QByteArray("1000000000000000\r\n") << QByteArray() << false << true;
-  QTest::newRow("ignores what follows the end") << QByteArray("1\r\na\r\n0\r\n\r\n5\r\nhello\r\n") << QByteArray("a")
-                                                << true << false;
+  QTest::newRow("ignores what follows the end")
+      << QByteArray("1\r\na\r\n0\r\n\r\n5\r\nhello\r\n") << QByteArray("a") << true << false;
 }
 
 void TestTableAnswer::chunkedBody() {
@@ -74,11 +76,14 @@ void TestTableAnswer::chunkedBody() {
   QFETCH(bool, broken);
   QFETCH(QByteArray, input);
   // Whatever the pieces, the same body.
-  for (std::size_t step : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(7), std::size_t(input.size() + 1)}) {
+  for (std::size_t step :
+       {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(7), std::size_t(input.size() + 1)}) {
     srctbl::ChunkedBody chunks;
     std::string body;
     for (qsizetype at = 0; at < input.size(); at += qsizetype(step))
-      chunks.feed(std::string_view(input.constData() + at, std::size_t(std::min<qsizetype>(qsizetype(step), input.size() - at))), body);
+      chunks.feed(std::string_view(input.constData() + at,
+                                   std::size_t(std::min<qsizetype>(qsizetype(step), input.size() - at))),
+                  body);
     QCOMPARE(QByteArray::fromStdString(body), expectedBody);
     QCOMPARE(chunks.finished(), finished);
     QCOMPARE(chunks.broken(), broken);
@@ -95,19 +100,20 @@ void TestTableAnswer::classify_data() {
   QTest::newRow("NTRIP 2, chunked") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: gnss/sourcetable\r\n"
                                                   "Transfer-Encoding: chunked\r\n\r\n")
                                     << false << AnswerKind::HttpTable << F::Chunked << "";
-  QTest::newRow("NTRIP 2, length, header case") << QByteArray("HTTP/1.0 200 OK\r\ncontent-type: Text/Plain; charset=x\r\n"
-                                                              "CONTENT-LENGTH: 12\r\n\r\n")
-                                                << false << AnswerKind::HttpTable << F::ContentLength << "";
-  QTest::newRow("HTTP without a type, to the end") << QByteArray("HTTP/1.1 200 OK\n\n") << false << AnswerKind::HttpTable
-                                                   << F::UntilEnd << "";
-  QTest::newRow("headers not complete") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: gnss/sourcetable\r\n")
-                                        << false << AnswerKind::Incomplete << F::UntilEnd << "";
-  QTest::newRow("headers cut by the end") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: gnss/sourcetable\r\n")
-                                          << true << AnswerKind::CutShort << F::UntilEnd << "";
+  QTest::newRow("NTRIP 2, length, header case")
+      << QByteArray("HTTP/1.0 200 OK\r\ncontent-type: Text/Plain; charset=x\r\n"
+                    "CONTENT-LENGTH: 12\r\n\r\n")
+      << false << AnswerKind::HttpTable << F::ContentLength << "";
+  QTest::newRow("HTTP without a type, to the end")
+      << QByteArray("HTTP/1.1 200 OK\n\n") << false << AnswerKind::HttpTable << F::UntilEnd << "";
+  QTest::newRow("headers not complete") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: gnss/sourcetable\r\n") << false
+                                        << AnswerKind::Incomplete << F::UntilEnd << "";
+  QTest::newRow("headers cut by the end") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: gnss/sourcetable\r\n") << true
+                                          << AnswerKind::CutShort << F::UntilEnd << "";
   QTest::newRow("NTRIP 1") << QByteArray("SOURCETABLE 200 OK\r\nServer: NTRIP Caster\r\nContent-Length: 5\r\n\r\n")
                            << false << AnswerKind::Version1Table << F::ContentLength << "";
-  QTest::newRow("NTRIP 1, records at once") << QByteArray("SOURCETABLE 200 OK\r\nSTR;A\r\n") << false
-                                            << AnswerKind::Version1Table << F::UntilEnd << "";
+  QTest::newRow("NTRIP 1, records at once")
+      << QByteArray("SOURCETABLE 200 OK\r\nSTR;A\r\n") << false << AnswerKind::Version1Table << F::UntilEnd << "";
   QTest::newRow("bare records") << QByteArray("STR;") << false << AnswerKind::BareRecords << F::UntilEnd << "";
   QTest::newRow("bare casters") << QByteArray("CAS;h;1") << false << AnswerKind::BareRecords << F::UntilEnd << "";
   QTest::newRow("an empty bare table") << QByteArray("ENDSOURCETABLE") << false << AnswerKind::BareRecords
@@ -142,7 +148,8 @@ void TestTableAnswer::classify() {
   QFETCH(srctbl::BodyFraming, framing);
   QFETCH(QString, detail);
   QFETCH(QByteArray, start);
-  srctbl::AnswerHead head = srctbl::classifyAnswer(std::string_view(start.constData(), std::size_t(start.size())), ended);
+  srctbl::AnswerHead head =
+      srctbl::classifyAnswer(std::string_view(start.constData(), std::size_t(start.size())), ended);
   QCOMPARE(head.kind, kind);
   QCOMPARE(head.framing, framing);
   QCOMPARE(QString::fromStdString(head.detail), detail);
@@ -161,23 +168,25 @@ void TestTableAnswer::answers_data() {
   QTest::newRow("NTRIP 1 with a length") << "SOURCETABLE 200 OK\r\nContent-Length: 34\r\n\r\n" + records << true
                                          << Fault::None << records;
   QTest::newRow("bare records") << records << true << Fault::None << records;
-  QTest::newRow("bare records without the last line end") << QByteArray("STR;A;i\nENDSOURCETABLE") << true << Fault::None
-                                                          << QByteArray("STR;A;i\nENDSOURCETABLE");
+  QTest::newRow("bare records without the last line end")
+      << QByteArray("STR;A;i\nENDSOURCETABLE") << true << Fault::None << QByteArray("STR;A;i\nENDSOURCETABLE");
   QTest::newRow("read to the end") << QByteArray("HTTP/1.0 200 OK\r\n\r\nSTR;A;i\r\n") << true << Fault::None
                                    << QByteArray("STR;A;i\r\n");
   QTest::newRow("what follows ENDSOURCETABLE is dropped") << records + "garbage" << true << Fault::None << records;
   QTest::newRow("nothing") << QByteArray() << false << Fault::NoAnswer << QByteArray();
-  QTest::newRow("length not reached") << QByteArray("SOURCETABLE 200 OK\r\nContent-Length: 999\r\n\r\nSTR;A;i\r\n") << false
-                                      << Fault::CutShort << QByteArray("STR;A;i\r\n");
-  QTest::newRow("chunks not finished") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nSTR;A;i\r\n")
+  QTest::newRow("length not reached") << QByteArray("SOURCETABLE 200 OK\r\nContent-Length: 999\r\n\r\nSTR;A;i\r\n")
+                                      << false << Fault::CutShort << QByteArray("STR;A;i\r\n");
+  QTest::newRow("chunks not finished") << QByteArray(
+                                              "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nSTR;A;i\r\n")
                                        << false << Fault::CutShort << QByteArray("STR;A;i\r\n");
-  QTest::newRow("broken chunks") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nSTR;A;i\r\n") << false
-                                 << Fault::BrokenChunks << QByteArray();
+  QTest::newRow("broken chunks") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nSTR;A;i\r\n")
+                                 << false << Fault::BrokenChunks << QByteArray();
   QTest::newRow("headers cut short") << QByteArray("HTTP/1.1 200 OK\r\nContent-") << false << Fault::CutShort
                                      << QByteArray();
   QTest::newRow("404") << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\n\r\n<html/>") << false
                        << Fault::HttpError << QByteArray();
-  QTest::newRow("401") << QByteArray("HTTP/1.1 401 Unauthorized\r\n\r\n") << false << Fault::Unauthorized << QByteArray();
+  QTest::newRow("401") << QByteArray("HTTP/1.1 401 Unauthorized\r\n\r\n") << false << Fault::Unauthorized
+                       << QByteArray();
   QTest::newRow("ICY stream") << QByteArray("ICY 200 OK\r\n\r\n\xd3\x00\x13") << false << Fault::Stream << QByteArray();
   QTest::newRow("binary") << QByteArray("\xd3\x00\x13>\xd0\x00\x01\x02", 8) << false << Fault::Stream << QByteArray();
 }
@@ -204,7 +213,8 @@ void TestTableAnswer::completeWithoutTheConnectionsEnd_data() {
                                   << QByteArray("STR;A\r\nENDSOURCETABLE\r\n");
   QTest::newRow("length reached") << QByteArray("SOURCETABLE 200 OK\r\nContent-Length: 7\r\n\r\nSTR;A\r\n")
                                   << QByteArray("STR;A\r\n");
-  QTest::newRow("last chunk") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7\r\nSTR;A\r\n\r\n0\r\n\r\n")
+  QTest::newRow("last chunk") << QByteArray(
+                                     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7\r\nSTR;A\r\n\r\n0\r\n\r\n")
                               << QByteArray("STR;A\r\n");
   QTest::newRow("empty table") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n") << QByteArray();
 }

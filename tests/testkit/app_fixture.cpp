@@ -1,8 +1,8 @@
 #include "app_fixture.h"
 
-#include "core/text/ansi_text.h"
 #include "core/console/console.h"
 #include "core/settings/settings.h"
+#include "core/text/ansi_text.h"
 #include "mainwindow/console_pane.h"
 #include "mainwindow/main_window.h"
 #include "platform/line_end.h"

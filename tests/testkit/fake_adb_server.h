@@ -21,8 +21,8 @@ class FakeAdbServer : public QObject {
 public:
   // What the next connections get instead of an ordinary answer, one per connection.
   struct Misbehaviour {
-    QByteArray reply;        // sent as soon as the request has arrived
-    bool close = true;       // close the connection after the reply
+    QByteArray reply;  // sent as soon as the request has arrived
+    bool close = true; // close the connection after the reply
   };
 
   explicit FakeAdbServer(QObject *parent = nullptr);

@@ -41,7 +41,9 @@ int main(int argc, char **argv) {
     ::SendMessageTimeoutW(dialog, WM_COPYDATA, reinterpret_cast<WPARAM>(sender), reinterpret_cast<LPARAM>(&data),
                           SMTO_ABORTIFHUNG, 20000, &answer);
   }
-  std::ofstream("browser-answers.log", std::ios::app | std::ios::binary)
-      << (!dialog ? "no dialog" : answer ? "taken" : "refused") << '\n';
+  std::ofstream("browser-answers.log", std::ios::app | std::ios::binary) << (!dialog  ? "no dialog"
+                                                                             : answer ? "taken"
+                                                                                      : "refused")
+                                                                         << '\n';
   return 0;
 }

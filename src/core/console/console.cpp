@@ -1,9 +1,9 @@
 #include "console.h"
 
-#include "core/text/ansi_text.h"
 #include "core/console/command_words.h"
 #include "core/console/console_reader.h"
 #include "core/console/console_writer.h"
+#include "core/text/ansi_text.h"
 
 #include "platform/command_control.h"
 #include "platform/line_end.h"

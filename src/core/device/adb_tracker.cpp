@@ -63,7 +63,8 @@ AdbTracker::~AdbTracker() {
 
 void AdbTracker::start() {
   if (!port_) {
-    setProblem(QStringLiteral("ANDROID_ADB_SERVER_PORT is not a port number from 1 to 65535: receivers are not followed"));
+    setProblem(
+        QStringLiteral("ANDROID_ADB_SERVER_PORT is not a port number from 1 to 65535: receivers are not followed"));
     return;
   }
   connectToServer();
@@ -82,7 +83,8 @@ void AdbTracker::connectToServer() {
 }
 
 void AdbTracker::onConnected() {
-  socket_->write(QByteArray::fromStdString(adbhost::request(longListing_ ? "host:track-devices-l" : "host:track-devices")));
+  socket_->write(
+      QByteArray::fromStdString(adbhost::request(longListing_ ? "host:track-devices-l" : "host:track-devices")));
 }
 
 void AdbTracker::onReadyRead() {
@@ -188,8 +190,9 @@ void AdbTracker::onRefused() {
   starter_->setStandardInputFile(QProcess::nullDevice());
   starter_->setStandardOutputFile(QProcess::nullDevice());
   starter_->setStandardErrorFile(QProcess::nullDevice());
-  connect(starter_, &QProcess::finished, this,
-          [this](int exitCode, QProcess::ExitStatus status) { onServerStarted(status == QProcess::NormalExit && exitCode == 0, exitCode); });
+  connect(starter_, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
+    onServerStarted(status == QProcess::NormalExit && exitCode == 0, exitCode);
+  });
   connect(starter_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
     if (error == QProcess::FailedToStart)
       onServerStarted(false, -1);

@@ -77,10 +77,10 @@ private:
   QTimer replyTimer_;
   int retryMs_ = 0;
   std::string buffer_;
-  bool okayed_ = false;       // the server accepted the request on this connection
-  bool longListing_ = true;   // asking track-devices-l; old servers only know track-devices
+  bool okayed_ = false;     // the server accepted the request on this connection
+  bool longListing_ = true; // asking track-devices-l; old servers only know track-devices
   bool tracking_ = false;
-  bool startedOne_ = false; // our `adb start-server` ended well; a refusal now means it did not help
+  bool startedOne_ = false;  // our `adb start-server` ended well; a refusal now means it did not help
   QElapsedTimer lostServer_; // since a live server went away
   std::vector<adbhost::Device> devices_;
   QString problem_;

@@ -1,11 +1,11 @@
 #include "device_link.h"
 
-#include "core/device/adb_tracker.h"
-#include "core/text/ansi_text.h"
 #include "core/console/console.h"
+#include "core/device/adb_tracker.h"
 #include "core/device/device_words.h"
 #include "core/device/receiver_option.h"
 #include "core/device/receiver_status.h"
+#include "core/text/ansi_text.h"
 
 #include "platform/tool_names.h"
 

@@ -1,7 +1,7 @@
 #include "settings.h"
 
-#include "core/text/ansi_text.h"
 #include "core/settings/caster_path.h"
+#include "core/text/ansi_text.h"
 
 #include "platform/profile_file.h"
 
