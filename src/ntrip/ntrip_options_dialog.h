@@ -59,8 +59,8 @@ private:
   // Writes the start script and takes the fields; false, with the dialog to stay open, when the
   // script could not be made or written.
   bool onOk();
-  // Puts the box's text at the front of `history` and refills the box's list from it.
-  void pushHistory(QComboBox *box, ntrip::History &history);
+  // Puts `entry` (the box's text) at the front of `history` and refills the box's list from it.
+  void pushHistory(QComboBox *box, ntrip::History &history, std::string const &entry);
   void refillList(QComboBox *box, ntrip::History const &history);
   // The start script for the current role; false, after saying which field or file stopped it,
   // when it could not be written.
