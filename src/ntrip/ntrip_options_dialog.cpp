@@ -252,9 +252,12 @@ bool NtripOptionsDialog::onOk() {
                                 toAnsiAsRead(portEdit->text(), shown.port),
                                 listText(mountpointBox, shown.mountpoint, s.mountpointHistory),
                                 toAnsiAsRead(sentenceEdit->text(), shown.sentence)};
+  std::array<std::string, 3> position;
+  for (std::size_t i = 0; i < positionEdits.size(); ++i)
+    position[i] = toAnsiAsRead(positionEdits[i]->text(), s.position[i]);
   // Nothing is taken before the script is written: a stop here leaves the settings as they were
   // and the dialog open with what was typed.
-  if (!writeStartScript(fields))
+  if (!writeStartScript(fields, position))
     return false;
   s.casterPath = ntrip::ComposeCasterPath(fields);
   s.sentence = fields.sentence;
@@ -262,8 +265,7 @@ bool NtripOptionsDialog::onOk() {
   s.failStart = selectedIndex(restartIntervalBox);
   s.fixrate = selectedIndex(fixrateBox);
   s.positionType = selectedIndex(positionTypeBox);
-  for (std::size_t i = 0; i < positionEdits.size(); ++i)
-    s.position[i] = toAnsiAsRead(positionEdits[i]->text(), s.position[i]);
+  s.position = position;
   pushHistory(addressBox, s.hostHistory, fields.address);
   pushHistory(mountpointBox, s.mountpointHistory, fields.mountpoint);
   if (device_.isConnected()) {
@@ -274,7 +276,8 @@ bool NtripOptionsDialog::onOk() {
   return true;
 }
 
-bool NtripOptionsDialog::writeStartScript(ntrip::CasterPathParts const &fields) {
+bool NtripOptionsDialog::writeStartScript(ntrip::CasterPathParts const &fields,
+                                          std::array<std::string, 3> const &position) {
   auto stop = [this](QString const &text) {
     messages::show({this, messages::Icon::Error, QStringLiteral("Error"),
                     text + QStringLiteral("\n\nNo start script was written and nothing was sent to the device. "
@@ -303,9 +306,8 @@ bool NtripOptionsDialog::writeStartScript(ntrip::CasterPathParts const &fields) 
     if (!interval)
       return false;
     script = ntrip::baseStartScript({fields.address, fields.port, fields.mountpoint, fields.user, fields.password,
-                                     selectedIndex(outputModeBox) + 1, selectedIndex(positionTypeBox),
-                                     settings_.values().ntrip.position[0], settings_.values().ntrip.position[1],
-                                     settings_.values().ntrip.position[2], *interval});
+                                     selectedIndex(outputModeBox) + 1, selectedIndex(positionTypeBox), position[0],
+                                     position[1], position[2], *interval});
   }
   // The script holds the caster password: readable by the current user only.
   if (int code = platform::writeOwnerOnlyFile(ntrip::kStartScriptName, script); code != 0) {
