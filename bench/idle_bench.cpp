@@ -1,5 +1,5 @@
 // Starts the real program offscreen with /bin/sh waiting in its console and an adb server (the
-// fake one, on a private port) that lists no receiver, lets it settle, then counts how often all
+// fake one, on a private port) that lists no receiver, lets it settle (12 s), then counts how often all
 // of its threads were woken (their context switches) and how much processor they took over a
 // stretch of idle time. A waiting shell in a terminal emulator shows no wake-ups at all.
 //
@@ -23,7 +23,9 @@
 namespace {
 
 double const kWakeUpTarget = 1.0; // per second
-int const kSettleMs = 3000;
+// The start's own work is over after a few seconds; the text cursor blinks for ten after the last
+// input, as GNOME's does, and the idle stretch begins when it has stopped.
+int const kSettleMs = 12000;
 
 QByteArray readFile(QString const &path) {
   QFile file(path);
