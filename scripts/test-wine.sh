@@ -17,13 +17,20 @@ part=${1:-both}
 . "$root/scripts/windows-env.sh"
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 
-# A prefix of our own beside the build; the first start creates it (about ten seconds).
-# LC_ALL=C gives Wine an English locale, so the system code page is 1252.
+# A prefix of our own beside the build. LC_ALL=C gives Wine an English locale, so the system code
+# page is 1252.
 export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG=-all
 export LC_ALL=C
 # The console's interpreter; Wine's own environment block names the same cmd.exe.
 export COMSPEC='C:\windows\system32\cmd.exe'
+# Each part makes the prefix when it is not there yet (about ten seconds), so that either runs
+# on its own on a fresh clone.
+if [ ! -d "$WINEPREFIX/drive_c" ]; then
+  mkdir -p "$build"
+  "$wine" wineboot --init
+  "$wineserver" -w
+fi
 
 if [ "$part" != program ]; then
   cmake -S "$root" -B "$build" -G Ninja \
@@ -35,6 +42,8 @@ if [ "$part" != program ]; then
   # The window-message tests need a display, which the console tests must not have: with one, Wine
   # gives cmd.exe a console that keeps the pipes open after EXIT. So they run apart.
   "$wine" platform_win_tests.exe -tce='WM_COPYDATA*'
+  # The caster password in Credential Manager, read back by a second process.
+  "$wine" tst_credential.exe
   # The first run's Wine server has no display; the second must start a server of its own.
   "$wineserver" -w
   xvfb-run -a "$wine" platform_win_tests.exe -tc='WM_COPYDATA*'
