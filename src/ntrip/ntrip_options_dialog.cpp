@@ -189,11 +189,26 @@ void NtripOptionsDialog::refillList(QComboBox *box, ntrip::History const &histor
 }
 
 void NtripOptionsDialog::onOk() {
-  // Read before pushHistory empties the two boxes.
-  ntrip::CasterPathParts fields{
-      toAnsi(userEdit->text()), toAnsi(passwordEdit->text()),         toAnsi(addressBox->currentText()),
-      toAnsi(portEdit->text()), toAnsi(mountpointBox->currentText()), toAnsi(sentenceEdit->text())};
   NtripSettings &s = settings_.values().ntrip;
+  // Fields the user left as they were filled keep their bytes; a list's field may hold an entry
+  // picked from its history.
+  ntrip::CasterPathParts const shown = ntrip::SplitCasterPath(s.casterPath);
+  auto listText = [](QComboBox const *box, std::string const &filled, ntrip::History const &history) {
+    QString const text = box->currentText();
+    if (text == fromAnsi(filled))
+      return filled;
+    for (std::string const &entry : history)
+      if (text == fromAnsi(entry))
+        return entry;
+    return toAnsi(text);
+  };
+  // Read before pushHistory empties the two boxes.
+  ntrip::CasterPathParts fields{toAnsiAsRead(userEdit->text(), shown.user),
+                                toAnsiAsRead(passwordEdit->text(), shown.password),
+                                listText(addressBox, shown.address, s.hostHistory),
+                                toAnsiAsRead(portEdit->text(), shown.port),
+                                listText(mountpointBox, shown.mountpoint, s.mountpointHistory),
+                                toAnsiAsRead(sentenceEdit->text(), shown.sentence)};
   s.casterPath = ntrip::ComposeCasterPath(fields);
   s.sentence = fields.sentence;
   s.outMode = selectedIndex(outputModeBox);
@@ -201,9 +216,9 @@ void NtripOptionsDialog::onOk() {
   s.fixrate = selectedIndex(fixrateBox);
   s.positionType = selectedIndex(positionTypeBox);
   for (std::size_t i = 0; i < positionEdits.size(); ++i)
-    s.position[i] = toAnsi(positionEdits[i]->text());
-  pushHistory(addressBox, s.hostHistory);
-  pushHistory(mountpointBox, s.mountpointHistory);
+    s.position[i] = toAnsiAsRead(positionEdits[i]->text(), s.position[i]);
+  pushHistory(addressBox, s.hostHistory, fields.address);
+  pushHistory(mountpointBox, s.mountpointHistory, fields.mountpoint);
   if (!writeStartScript(fields))
     return;
   if (device_.isConnected()) {
@@ -239,8 +254,8 @@ bool NtripOptionsDialog::writeStartScript(ntrip::CasterPathParts const &fields) 
       return false;
     script = ntrip::baseStartScript({fields.address, fields.port, fields.mountpoint, fields.user, fields.password,
                                      selectedIndex(outputModeBox) + 1, selectedIndex(positionTypeBox),
-                                     toAnsi(positionEdits[0]->text()), toAnsi(positionEdits[1]->text()),
-                                     toAnsi(positionEdits[2]->text()), *interval});
+                                     settings_.values().ntrip.position[0], settings_.values().ntrip.position[1],
+                                     settings_.values().ntrip.position[2], *interval});
   }
   // The script holds the caster password: readable by the current user only.
   if (int code = platform::writeOwnerOnlyFile(ntrip::kStartScriptName, script); code != 0) {
@@ -255,8 +270,8 @@ bool NtripOptionsDialog::writeStartScript(ntrip::CasterPathParts const &fields) 
   return true;
 }
 
-void NtripOptionsDialog::pushHistory(QComboBox *box, ntrip::History &history) {
-  ntrip::pushHistoryEntry(history, toAnsi(box->currentText()));
+void NtripOptionsDialog::pushHistory(QComboBox *box, ntrip::History &history, std::string const &entry) {
+  ntrip::pushHistoryEntry(history, entry);
   box->clear();
   box->clearEditText();
   for (std::string const &entry : ntrip::shownEntries(history))

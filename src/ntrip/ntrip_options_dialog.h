@@ -57,8 +57,8 @@ private:
   void layOut();
   void fillFromSettings();
   void onOk();
-  // Puts the box's text at the front of `history` and refills the box's list from it.
-  void pushHistory(QComboBox *box, ntrip::History &history);
+  // Puts `entry` (the box's text) at the front of `history` and refills the box's list from it.
+  void pushHistory(QComboBox *box, ntrip::History &history, std::string const &entry);
   void refillList(QComboBox *box, ntrip::History const &history);
   // The start script for the current role; false when it could not be written.
   bool writeStartScript(ntrip::CasterPathParts const &fields);
