@@ -14,6 +14,11 @@ ConsoleStatus::ConsoleStatus(Console &console, QLabel *label, QWidget *window)
   connect(&timer_, &QTimer::timeout, this, &ConsoleStatus::refresh);
   connect(&console, &Console::submitted, this, &ConsoleStatus::follow);
   connect(&console, &Console::interpreterEnded, this, &ConsoleStatus::refresh);
+  connect(&console, &Console::restarted, this, [this] {
+    ended_ = false;
+    following_ = false;
+    refresh();
+  });
   // A stop's outcome: what runs has changed.
   connect(&console, &Console::notice, this, &ConsoleStatus::refresh);
   window->installEventFilter(this);
