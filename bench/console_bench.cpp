@@ -125,7 +125,7 @@ double stream(Application &rovanta, QString const &file, QByteArray const &lastL
   ConsolePane const *pane = rovanta.mainWindow().pane;
   QElapsedTimer t;
   t.start();
-  rovanta.console().submit(QStringLiteral("cat ") + fromAnsi(QFile::encodeName(file).toStdString()));
+  rovanta.console().submit(QStringLiteral("cat ") + text::fromAnsi(QFile::encodeName(file).toStdString()));
   waitUntil([&] {
     // Done once the file's last line is the last one shown (the pane adds a line end to every
     // chunk, so empty lines follow it).

@@ -11,20 +11,24 @@
 
 #include <array>
 
+namespace device {
 class DeviceLink;
+}
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+namespace settings {
 class SettingsStore;
+}
 
 class FlashDialog : public QDialog, private FlashHost {
   Q_OBJECT
 
 public:
   // The settings and the device link must outlive the dialog.
-  FlashDialog(SettingsStore &settings, DeviceLink &device, QWidget *parent = nullptr);
+  FlashDialog(settings::SettingsStore &settings, device::DeviceLink &device, QWidget *parent = nullptr);
 
   bool isFlashing() const { return sequence_.isRunning(); }
 
@@ -61,7 +65,7 @@ private:
   // Asks fastboot for its receivers while the dialog is open and no sequence runs, so that the
   // poll never meets the sequence's own fastboot lines.
   void pollFastboot(bool poll);
-  void showFastbootDevices(std::vector<adbhost::Device> const &devices);
+  void showFastbootDevices(std::vector<device::adbhost::Device> const &devices);
   void storeImagePaths();
   void rebootAndMarkDisconnected();
 
@@ -72,8 +76,8 @@ private:
   void reportFailure(QString const &error) override;
   void showProgress(int percent, QString const &words) override;
 
-  SettingsStore &settings_;
-  DeviceLink &device_;
+  settings::SettingsStore &settings_;
+  device::DeviceLink &device_;
   FlashSequence sequence_;
-  FastbootWatch fastbootWatch_;
+  device::FastbootWatch fastbootWatch_;
 };

@@ -31,14 +31,15 @@ QString Application::defaultSettingsFile() {
 }
 
 Application::Application(QString const &settingsFile)
-    : settings_(std::make_unique<SettingsStore>(settingsFile.isEmpty() ? defaultSettingsFile() : settingsFile)),
-      console_(std::make_unique<Console>()), device_(std::make_unique<DeviceLink>(*console_)) {
+    : settings_(
+          std::make_unique<settings::SettingsStore>(settingsFile.isEmpty() ? defaultSettingsFile() : settingsFile)),
+      console_(std::make_unique<console::Console>()), device_(std::make_unique<device::DeviceLink>(*console_)) {
   // Two slow first steps of any window run side by side: a worker fills the font database (the
   // system's font configuration is read, and a stand-in for the form's font found) while this
   // thread starts the interpreter and reaches the accessibility bus.
   QThreadPool::globalInstance()->start([] { QFontMetrics(formFont()).height(); });
   // The interpreter starts first: it gets ready while the window is built.
-  Console::StartResult started = console_->start();
+  console::Console::StartResult started = console_->start();
   settings_->load();
   QAccessible::isActive(); // the first question connects to the accessibility bus
   mainWindow_ = std::make_unique<MainWindow>(*console_, *device_, *settings_);
@@ -93,7 +94,7 @@ int Application::run() {
   QObject::connect(
       mainWindow_.get(), &MainWindow::closed, &loop, [&] { loop.exit(0); }, Qt::QueuedConnection);
   QObject::connect(
-      console_.get(), &Console::exitRequested, &loop, [&] { loop.exit(0); }, Qt::QueuedConnection);
+      console_.get(), &console::Console::exitRequested, &loop, [&] { loop.exit(0); }, Qt::QueuedConnection);
   mainWindow_->show();
   return loop.exec();
 }

@@ -8,7 +8,7 @@
 
 #include <utility>
 
-ConsoleStatus::ConsoleStatus(Console &console, QLabel *label, QWidget *window)
+ConsoleStatus::ConsoleStatus(console::Console &console, QLabel *label, QWidget *window)
     : QObject(window), console_(console), label_(label), window_(window) {
   timer_.setInterval(kLookIntervalMs);
   connect(&timer_, &QTimer::timeout, this, &ConsoleStatus::refresh);
@@ -17,8 +17,8 @@ ConsoleStatus::ConsoleStatus(Console &console, QLabel *label, QWidget *window)
 }
 
 void ConsoleStatus::refresh() {
-  using State = Console::Activity::State;
-  Console::Activity activity = console_.activity();
+  using State = console::Console::Activity::State;
+  console::Console::Activity activity = console_.activity();
   label_->setVisible(activity.state != State::NotStarted);
   switch (activity.state) {
   case State::NotStarted:
@@ -27,7 +27,7 @@ void ConsoleStatus::refresh() {
     label_->setText(tr("Ready"));
     break;
   case State::Running:
-    label_->setText(runningStatusText(activity.commandLine, activity.elapsed));
+    label_->setText(console::runningStatusText(activity.commandLine, activity.elapsed));
     break;
   case State::Ended:
     label_->setText(tr("Console ended: the interpreter is no longer running"));

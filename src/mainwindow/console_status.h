@@ -6,7 +6,9 @@
 #include <QObject>
 #include <QTimer>
 
+namespace console {
 class Console;
+}
 class QLabel;
 class QWidget;
 
@@ -15,7 +17,7 @@ class ConsoleStatus : public QObject {
 
 public:
   // Shows in `label`; follows `window`'s minimised state. All three must outlive this object.
-  ConsoleStatus(Console &console, QLabel *label, QWidget *window);
+  ConsoleStatus(console::Console &console, QLabel *label, QWidget *window);
 
   // Looks now and shows what it finds.
   void refresh();
@@ -31,7 +33,7 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-  Console &console_;
+  console::Console &console_;
   QLabel *label_;
   QWidget *window_;
   QTimer timer_;

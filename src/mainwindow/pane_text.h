@@ -26,10 +26,10 @@ public:
   PaneText();
 
   // Copies the entry's text into the open page.
-  void append(PaneEntry const &entry);
+  void append(console::PaneEntry const &entry);
   // The same for a small entry; a large one is kept as it is, as a page of its own, because copying
   // a megabyte into fresh memory would hold up the window for a frame or more.
-  void append(std::shared_ptr<PaneEntry const> entry);
+  void append(std::shared_ptr<console::PaneEntry const> entry);
   void clear();
 
   qsizetype byteCount() const { return pages_.back().firstByte + qsizetype(pages_.back().bytes().size()); }
@@ -65,11 +65,11 @@ public:
 
 private:
   struct Page {
-    std::string copied;                       // the text of the entries copied in
-    std::shared_ptr<PaneEntry const> adopted; // or one large entry, kept whole
-    std::vector<std::uint32_t> lineStarts;    // display lines that start here; the first at 0
-    std::vector<std::uint32_t> lineChars;     // their UTF-16 offsets, once the page holds more than ASCII
-    std::vector<BreakMark> marks;
+    std::string copied;                                // the text of the entries copied in
+    std::shared_ptr<console::PaneEntry const> adopted; // or one large entry, kept whole
+    std::vector<std::uint32_t> lineStarts;             // display lines that start here; the first at 0
+    std::vector<std::uint32_t> lineChars;              // their UTF-16 offsets, once the page holds more than ASCII
+    std::vector<console::BreakMark> marks;
     qsizetype firstByte = 0, firstChar = 0, firstLine = 0;
     qsizetype chars = 0;
     bool ascii = true;
@@ -79,14 +79,14 @@ private:
   };
 
   using LineCursor = std::vector<std::uint32_t>::const_iterator;
-  using MarkCursor = std::vector<BreakMark>::const_iterator;
+  using MarkCursor = std::vector<console::BreakMark>::const_iterator;
 
   Page const &pageOfLine(qsizetype line, std::size_t &index) const;
   int pageAtChar(qsizetype offset) const;
   static qsizetype charsBefore(Page const &page, std::size_t byte);
   void startPage();
   // Indexes bytes [from, to) of `entry`, now at `base` of the last page.
-  void index(PaneEntry const &entry, std::size_t from, std::size_t to, std::size_t base, LineCursor &line,
+  void index(console::PaneEntry const &entry, std::size_t from, std::size_t to, std::size_t base, LineCursor &line,
              MarkCursor &mark);
 
   std::vector<Page> pages_;

@@ -29,7 +29,7 @@ void selectIndex(QComboBox *box, long index) {
 
 } // namespace
 
-NtripOptionsDialog::NtripOptionsDialog(SettingsStore &settings, DeviceLink &device, QWidget *parent)
+NtripOptionsDialog::NtripOptionsDialog(settings::SettingsStore &settings, device::DeviceLink &device, QWidget *parent)
     : QDialog(parent), settings_(settings), device_(device) {
   buildForm();
 }
@@ -143,22 +143,22 @@ int NtripOptionsDialog::openAs(NtripRole role) {
 
 void NtripOptionsDialog::fillFromSettings() {
   settings_.awaitPassword();
-  NtripSettings const &s = settings_.values().ntrip;
+  settings::NtripSettings const &s = settings_.values().ntrip;
   selectIndex(outputModeBox, s.outMode);
   selectIndex(restartIntervalBox, s.failStart);
   selectIndex(fixrateBox, s.fixrate);
   selectIndex(positionTypeBox, s.positionType);
   for (std::size_t i = 0; i < positionEdits.size(); ++i)
-    positionEdits[i]->setText(fromAnsi(s.position[i]));
+    positionEdits[i]->setText(text::fromAnsi(s.position[i]));
 
-  ntrip::CasterPathParts parts = ntrip::SplitCasterPath(s.casterPath);
-  addressBox->setEditText(fromAnsi(parts.address));
-  portEdit->setText(fromAnsi(parts.port));
-  mountpointBox->setEditText(fromAnsi(parts.mountpoint));
-  userEdit->setText(fromAnsi(parts.user));
-  passwordEdit->setText(fromAnsi(parts.password));
+  settings::CasterPathParts parts = settings::SplitCasterPath(s.casterPath);
+  addressBox->setEditText(text::fromAnsi(parts.address));
+  portEdit->setText(text::fromAnsi(parts.port));
+  mountpointBox->setEditText(text::fromAnsi(parts.mountpoint));
+  userEdit->setText(text::fromAnsi(parts.user));
+  passwordEdit->setText(text::fromAnsi(parts.password));
   // The sentence field shows the caster path's sentence; the stored field is its last value.
-  sentenceEdit->setText(fromAnsi(parts.sentence));
+  sentenceEdit->setText(text::fromAnsi(parts.sentence));
   refillList(addressBox, s.hostHistory);
   refillList(mountpointBox, s.mountpointHistory);
 }
@@ -179,29 +179,32 @@ void NtripOptionsDialog::layOut() {
   setWindowTitle(rover ? QStringLiteral("NTRIP Client Options") : QStringLiteral("NTRIP Server Options"));
 }
 
-void NtripOptionsDialog::refillList(QComboBox *box, ntrip::History const &history) {
+void NtripOptionsDialog::refillList(QComboBox *box, settings::History const &history) {
   // The list is refilled; the edit text stays.
   QString text = box->currentText();
   box->clear();
-  for (std::string const &entry : ntrip::shownEntries(history))
-    box->addItem(fromAnsi(entry));
+  for (std::string const &entry : settings::shownEntries(history))
+    box->addItem(text::fromAnsi(entry));
   box->setEditText(text);
 }
 
 void NtripOptionsDialog::onOk() {
   // Read before pushHistory empties the two boxes.
-  ntrip::CasterPathParts fields{
-      toAnsi(userEdit->text()), toAnsi(passwordEdit->text()),         toAnsi(addressBox->currentText()),
-      toAnsi(portEdit->text()), toAnsi(mountpointBox->currentText()), toAnsi(sentenceEdit->text())};
-  NtripSettings &s = settings_.values().ntrip;
-  s.casterPath = ntrip::ComposeCasterPath(fields);
+  settings::CasterPathParts fields{text::toAnsi(userEdit->text()),
+                                   text::toAnsi(passwordEdit->text()),
+                                   text::toAnsi(addressBox->currentText()),
+                                   text::toAnsi(portEdit->text()),
+                                   text::toAnsi(mountpointBox->currentText()),
+                                   text::toAnsi(sentenceEdit->text())};
+  settings::NtripSettings &s = settings_.values().ntrip;
+  s.casterPath = settings::ComposeCasterPath(fields);
   s.sentence = fields.sentence;
   s.outMode = selectedIndex(outputModeBox);
   s.failStart = selectedIndex(restartIntervalBox);
   s.fixrate = selectedIndex(fixrateBox);
   s.positionType = selectedIndex(positionTypeBox);
   for (std::size_t i = 0; i < positionEdits.size(); ++i)
-    s.position[i] = toAnsi(positionEdits[i]->text());
+    s.position[i] = text::toAnsi(positionEdits[i]->text());
   pushHistory(addressBox, s.hostHistory);
   pushHistory(mountpointBox, s.mountpointHistory);
   if (!writeStartScript(fields))
@@ -213,9 +216,9 @@ void NtripOptionsDialog::onOk() {
   }
 }
 
-bool NtripOptionsDialog::writeStartScript(ntrip::CasterPathParts const &fields) {
+bool NtripOptionsDialog::writeStartScript(settings::CasterPathParts const &fields) {
   auto integer = [this](QComboBox *box, char const *what) -> std::optional<int> {
-    std::optional<int> value = ntrip::scriptInteger(toAnsi(box->currentText()));
+    std::optional<int> value = ntrip::scriptInteger(text::toAnsi(box->currentText()));
     if (!value)
       messages::show({this, messages::Icon::Error, QStringLiteral("Error"),
                       QStringLiteral("The %1 \"%2\" is not a whole number.\n\n"
@@ -239,8 +242,8 @@ bool NtripOptionsDialog::writeStartScript(ntrip::CasterPathParts const &fields) 
       return false;
     script = ntrip::baseStartScript({fields.address, fields.port, fields.mountpoint, fields.user, fields.password,
                                      selectedIndex(outputModeBox) + 1, selectedIndex(positionTypeBox),
-                                     toAnsi(positionEdits[0]->text()), toAnsi(positionEdits[1]->text()),
-                                     toAnsi(positionEdits[2]->text()), *interval});
+                                     text::toAnsi(positionEdits[0]->text()), text::toAnsi(positionEdits[1]->text()),
+                                     text::toAnsi(positionEdits[2]->text()), *interval});
   }
   // The script holds the caster password: readable by the current user only.
   if (int code = platform::writeOwnerOnlyFile(ntrip::kStartScriptName, script); code != 0) {
@@ -255,28 +258,28 @@ bool NtripOptionsDialog::writeStartScript(ntrip::CasterPathParts const &fields) 
   return true;
 }
 
-void NtripOptionsDialog::pushHistory(QComboBox *box, ntrip::History &history) {
-  ntrip::pushHistoryEntry(history, toAnsi(box->currentText()));
+void NtripOptionsDialog::pushHistory(QComboBox *box, settings::History &history) {
+  settings::pushHistoryEntry(history, text::toAnsi(box->currentText()));
   box->clear();
   box->clearEditText();
-  for (std::string const &entry : ntrip::shownEntries(history))
-    box->addItem(fromAnsi(entry));
+  for (std::string const &entry : settings::shownEntries(history))
+    box->addItem(text::fromAnsi(entry));
   box->setCurrentIndex(-1);
 }
 
 bool NtripOptionsDialog::startBrowser() {
   // Only a rover sends its sentence; a base's hidden one says nothing about where it stands.
-  std::string sentence = role_ == NtripRole::Rover ? toAnsi(sentenceEdit->text()) : std::string();
+  std::string sentence = role_ == NtripRole::Rover ? text::toAnsi(sentenceEdit->text()) : std::string();
   return browsers_->start(
-      ntrip::browserCommandLine(toAnsi(addressBox->currentText()), toAnsi(portEdit->text()), sentence));
+      ntrip::browserCommandLine(text::toAnsi(addressBox->currentText()), text::toAnsi(portEdit->text()), sentence));
 }
 
 void NtripOptionsDialog::takeBrowserReply(QByteArray const &reply) {
-  ntrip::CasterPathParts parts = ntrip::SplitCasterPath(reply.toStdString());
-  addressBox->setEditText(fromAnsi(parts.address));
-  portEdit->setText(fromAnsi(parts.port));
-  mountpointBox->setEditText(fromAnsi(parts.mountpoint));
-  userEdit->setText(fromAnsi(parts.user));
+  settings::CasterPathParts parts = settings::SplitCasterPath(reply.toStdString());
+  addressBox->setEditText(text::fromAnsi(parts.address));
+  portEdit->setText(text::fromAnsi(parts.port));
+  mountpointBox->setEditText(text::fromAnsi(parts.mountpoint));
+  userEdit->setText(text::fromAnsi(parts.user));
 }
 
 bool NtripOptionsDialog::nativeEvent(QByteArray const &eventType, void *message, qintptr *result) {

@@ -12,12 +12,16 @@
 #include <string>
 
 class BrowserHandOff;
+namespace device {
 class DeviceLink;
+}
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+namespace settings {
 class SettingsStore;
+}
 
 enum class NtripRole { Base, Rover };
 
@@ -26,7 +30,7 @@ class NtripOptionsDialog : public QDialog {
 
 public:
   // The settings and the device link must outlive the dialog.
-  NtripOptionsDialog(SettingsStore &settings, DeviceLink &device, QWidget *parent = nullptr);
+  NtripOptionsDialog(settings::SettingsStore &settings, device::DeviceLink &device, QWidget *parent = nullptr);
 
   // Lays the dialog out for `role`, fills it from the settings and shows it modally.
   int openAs(NtripRole role);
@@ -58,13 +62,13 @@ private:
   void fillFromSettings();
   void onOk();
   // Puts the box's text at the front of `history` and refills the box's list from it.
-  void pushHistory(QComboBox *box, ntrip::History &history);
-  void refillList(QComboBox *box, ntrip::History const &history);
+  void pushHistory(QComboBox *box, settings::History &history);
+  void refillList(QComboBox *box, settings::History const &history);
   // The start script for the current role; false when it could not be written.
-  bool writeStartScript(ntrip::CasterPathParts const &fields);
+  bool writeStartScript(settings::CasterPathParts const &fields);
 
-  SettingsStore &settings_;
-  DeviceLink &device_;
+  settings::SettingsStore &settings_;
+  device::DeviceLink &device_;
   NtripRole role_ = NtripRole::Rover;
   BrowserHandOff *browsers_ = nullptr;
 };

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <utility>
 
+namespace console {
+
 ConsoleReader::ConsoleReader(platform::NativeHandle stdoutRead, platform::NativeHandle stderrRead,
                              std::function<void()> ready)
     : pipes_{stdoutRead, stderrRead}, ready_(std::move(ready)) {
@@ -115,3 +117,5 @@ void ConsoleReader::run() {
     expecting_ = false;
   }
 }
+
+} // namespace console

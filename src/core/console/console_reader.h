@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace console {
+
 // One chunk of console output, as read and as shown.
 struct ConsoleChunk {
   int pipeIndex = 0; // 0 output, 1 error
@@ -83,3 +85,5 @@ private:
   bool expecting_ = false;
   std::chrono::steady_clock::time_point eagerUntil_;
 };
+
+} // namespace console

@@ -5,6 +5,8 @@
 #include <array>
 #include <utility>
 
+namespace device {
+
 namespace adbhost {
 
 namespace {
@@ -186,3 +188,5 @@ std::string printable(std::string_view text, std::size_t limit) {
 }
 
 } // namespace adbhost
+
+} // namespace device

@@ -8,6 +8,8 @@
 
 #include <qt6keychain/keychain.h>
 
+namespace settings {
+
 namespace {
 
 QString const kService = QStringLiteral("Rovanta");
@@ -103,3 +105,5 @@ QString CasterPasswordStore::store(QString const &password) {
   held_ = true;
   return {};
 }
+
+} // namespace settings

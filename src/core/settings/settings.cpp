@@ -7,6 +7,8 @@
 
 #include <utility>
 
+namespace settings {
+
 namespace {
 
 constexpr char const *kDefaultPosition[] = {"25.06186550", "121.64574778", "136.969"};
@@ -16,12 +18,12 @@ constexpr char const *kDefaultPosition[] = {"25.06186550", "121.64574778", "136.
 template <typename SettingsT, typename Visit> void forEachKey(SettingsT &s, Visit &&visit) {
   NtripSettings defaults;
   auto &n = s.ntrip;
-  visit("ntrip", "path", n.casterPath, ntrip::defaultCasterPath());
-  for (int i = 0; i < ntrip::kHistorySize; ++i)
+  visit("ntrip", "path", n.casterPath, defaultCasterPath());
+  for (int i = 0; i < kHistorySize; ++i)
     visit("ntrip", "hosthist" + std::to_string(i), n.hostHistory[std::size_t(i)], std::string());
-  for (int i = 0; i < ntrip::kHistorySize; ++i)
+  for (int i = 0; i < kHistorySize; ++i)
     visit("ntrip", "mntphist" + std::to_string(i), n.mountpointHistory[std::size_t(i)], std::string());
-  visit("ntrip", "gxgga", n.sentence, std::string(ntrip::kDefaultSentence));
+  visit("ntrip", "gxgga", n.sentence, std::string(kDefaultSentence));
   visit("ntrip", "outmode", n.outMode, defaults.outMode);
   visit("ntrip", "failstart", n.failStart, defaults.failStart);
   visit("ntrip", "fixrate", n.fixrate, defaults.fixrate);
@@ -67,28 +69,28 @@ Settings readSettingsFile(std::string const &path) {
 
 int writeSettingsFile(Settings const &settings, std::string const &path) {
   Settings stored = settings;
-  ntrip::CasterPathParts parts = ntrip::SplitCasterPath(stored.ntrip.casterPath);
+  CasterPathParts parts = SplitCasterPath(stored.ntrip.casterPath);
   parts.password.clear();
-  stored.ntrip.casterPath = ntrip::ComposeCasterPath(parts);
+  stored.ntrip.casterPath = ComposeCasterPath(parts);
   platform::ProfileFile file = platform::ProfileFile::load(path);
   forEachKey(std::as_const(stored), Writer{file});
   return file.save(path);
 }
 
 void SettingsStore::load() {
-  values_ = readSettingsFile(toAnsi(path_));
-  passwordAsked_ = !ntrip::SplitCasterPath(values_.ntrip.casterPath).password.empty();
+  values_ = readSettingsFile(text::toAnsi(path_));
+  passwordAsked_ = !SplitCasterPath(values_.ntrip.casterPath).password.empty();
 }
 
 void SettingsStore::awaitPassword() {
   // A second caller while the first waits (a close during the dialog's wait) waits for the same answer.
   if (!std::exchange(passwordAsked_, true))
     passwords_.startLoad([this](QString const &stored) {
-      ntrip::CasterPathParts now = ntrip::SplitCasterPath(values_.ntrip.casterPath);
+      CasterPathParts now = SplitCasterPath(values_.ntrip.casterPath);
       if (stored.isEmpty() || !now.password.empty())
         return;
-      now.password = toAnsi(stored);
-      values_.ntrip.casterPath = ntrip::ComposeCasterPath(now);
+      now.password = text::toAnsi(stored);
+      values_.ntrip.casterPath = ComposeCasterPath(now);
     });
   passwords_.finishLoad();
 }
@@ -97,15 +99,17 @@ SettingsStore::SaveOutcome SettingsStore::save() {
   SaveOutcome outcome;
   if (passwordAsked_)
     awaitPassword(); // a read under way ends first: its answer may fill the path
-  ntrip::CasterPathParts parts = ntrip::SplitCasterPath(values_.ntrip.casterPath);
+  CasterPathParts parts = SplitCasterPath(values_.ntrip.casterPath);
   // A password this run neither asked the keychain for nor was given stays there as it is.
   if (passwordAsked_ || !parts.password.empty()) {
-    QString problem = passwords_.store(fromAnsi(parts.password));
+    QString problem = passwords_.store(text::fromAnsi(parts.password));
     if (!problem.isEmpty() && !keychainProblemTold_) {
       keychainProblemTold_ = true;
       outcome.keychainProblem = problem;
     }
   }
-  outcome.fileError = writeSettingsFile(values_, toAnsi(path_));
+  outcome.fileError = writeSettingsFile(values_, text::toAnsi(path_));
   return outcome;
 }
+
+} // namespace settings

@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace text {
+
 std::string toAnsi(QString const &text);
 // A leading U+FEFF is kept as text: console output and settings values carry no byte-order mark.
 QString fromAnsi(std::string_view text);
+
+} // namespace text
