@@ -17,13 +17,20 @@ part=${1:-both}
 . "$root/scripts/windows-env.sh"
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 
-# A prefix of our own beside the build; the first start creates it (about ten seconds).
-# LC_ALL=C gives Wine an English locale, so the system code page is 1252.
+# A prefix of our own beside the build. LC_ALL=C gives Wine an English locale, so the system code
+# page is 1252.
 export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG=-all
 export LC_ALL=C
 # The console's interpreter; Wine's own environment block names the same cmd.exe.
 export COMSPEC='C:\windows\system32\cmd.exe'
+# Each part makes the prefix when it is not there yet (about ten seconds), so that either runs
+# on its own on a fresh clone.
+if [ ! -d "$WINEPREFIX/drive_c" ]; then
+  mkdir -p "$build"
+  "$wine" wineboot --init
+  "$wineserver" -w
+fi
 
 if [ "$part" != program ]; then
   cmake -S "$root" -B "$build" -G Ninja \
