@@ -32,7 +32,7 @@ FlashSequence::FlashSequence(device::DeviceLink &device, FlashHost &host, int ro
 
 void FlashSequence::send(std::string_view fastbootTail) {
   writeSeen_ = false;
-  writing_ = false;
+  rule_.restart();
   device_.sendFastboot(fastbootTail);
 }
 
@@ -141,8 +141,7 @@ void FlashSequence::onWriteSeen() {
 void FlashSequence::onFastbootEvent(device::FastbootEvent const &event) {
   if (phase_ != Phase::Writing)
     return;
-  if (event.kind == device::FastbootEvent::Kind::Writing)
-    writing_ = true;
+  FlashStepRule::Verdict verdict = rule_.take(event);
   if (event.kind == device::FastbootEvent::Kind::Waiting && !waiting_) {
     waiting_ = true;
     waitingClock_.start();
@@ -153,12 +152,11 @@ void FlashSequence::onFastbootEvent(device::FastbootEvent const &event) {
   }
   if (progress_.take(event))
     show();
-  bool failed = event.kind == device::FastbootEvent::Kind::Failed || event.kind == device::FastbootEvent::Kind::Error;
-  if (!failed && !(event.kind == device::FastbootEvent::Kind::Okay && writing_))
+  if (verdict == FlashStepRule::Verdict::Pending)
     return;
   // The round under way counts, as every round shows one dot.
   host_.appendProgress(QStringLiteral("."));
-  if (failed)
+  if (verdict == FlashStepRule::Verdict::Failed)
     fail(event.reason);
   else
     succeed();
