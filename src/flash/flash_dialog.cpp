@@ -155,7 +155,7 @@ void FlashDialog::browse(std::size_t row) {
 
 void FlashDialog::storeImagePaths() {
   for (std::size_t i = 0; i < 3; ++i)
-    settings_.values().images[i] = text::toAnsi(imageEdits[i]->text());
+    settings_.values().images[i] = text::toAnsiAsRead(imageEdits[i]->text(), settings_.values().images[i]);
 }
 
 void FlashDialog::onDownload() {
@@ -211,7 +211,8 @@ void FlashDialog::reject() {
 }
 
 ImageChoice FlashDialog::image(std::size_t index) const {
-  return {partitionBoxes[index]->isChecked(), text::toAnsi(imageEdits[index]->text())};
+  return {partitionBoxes[index]->isChecked(),
+          text::toAnsiAsRead(imageEdits[index]->text(), settings_.values().images[index])};
 }
 
 void FlashDialog::setProgress(QString const &text) {

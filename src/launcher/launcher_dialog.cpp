@@ -89,11 +89,12 @@ void LauncherDialog::exec(std::size_t row) {
     return;
   }
   // A program that cannot be started shows nothing: the user sees that nothing came up.
-  platform::startDetachedProgram(text::toAnsi(line));
+  platform::startDetachedProgram(text::toAnsiAsRead(line, settings_.values().applications[row]));
 }
 
 void LauncherDialog::onOk() {
   for (std::size_t i = 0; i < 3; ++i)
-    settings_.values().applications[i] = text::toAnsi(commandEdits[i]->text());
+    settings_.values().applications[i] =
+        text::toAnsiAsRead(commandEdits[i]->text(), settings_.values().applications[i]);
   accept();
 }

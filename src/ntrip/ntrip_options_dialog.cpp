@@ -189,14 +189,26 @@ void NtripOptionsDialog::refillList(QComboBox *box, settings::History const &his
 }
 
 void NtripOptionsDialog::onOk() {
-  // Read before pushHistory empties the two boxes.
-  settings::CasterPathParts fields{text::toAnsi(userEdit->text()),
-                                   text::toAnsi(passwordEdit->text()),
-                                   text::toAnsi(addressBox->currentText()),
-                                   text::toAnsi(portEdit->text()),
-                                   text::toAnsi(mountpointBox->currentText()),
-                                   text::toAnsi(sentenceEdit->text())};
   settings::NtripSettings &s = settings_.values().ntrip;
+  // Fields the user left as they were filled keep their bytes; a list's field may hold an entry
+  // picked from its history.
+  settings::CasterPathParts const shown = settings::SplitCasterPath(s.casterPath);
+  auto listText = [](QComboBox const *box, std::string const &filled, settings::History const &history) {
+    QString const text = box->currentText();
+    if (text == text::fromAnsi(filled))
+      return filled;
+    for (std::string const &entry : history)
+      if (text == text::fromAnsi(entry))
+        return entry;
+    return text::toAnsi(text);
+  };
+  // Read before pushHistory empties the two boxes.
+  settings::CasterPathParts fields{text::toAnsiAsRead(userEdit->text(), shown.user),
+                                   text::toAnsiAsRead(passwordEdit->text(), shown.password),
+                                   listText(addressBox, shown.address, s.hostHistory),
+                                   text::toAnsiAsRead(portEdit->text(), shown.port),
+                                   listText(mountpointBox, shown.mountpoint, s.mountpointHistory),
+                                   text::toAnsiAsRead(sentenceEdit->text(), shown.sentence)};
   s.casterPath = settings::ComposeCasterPath(fields);
   s.sentence = fields.sentence;
   s.outMode = selectedIndex(outputModeBox);
@@ -204,9 +216,9 @@ void NtripOptionsDialog::onOk() {
   s.fixrate = selectedIndex(fixrateBox);
   s.positionType = selectedIndex(positionTypeBox);
   for (std::size_t i = 0; i < positionEdits.size(); ++i)
-    s.position[i] = text::toAnsi(positionEdits[i]->text());
-  pushHistory(addressBox, s.hostHistory);
-  pushHistory(mountpointBox, s.mountpointHistory);
+    s.position[i] = text::toAnsiAsRead(positionEdits[i]->text(), s.position[i]);
+  pushHistory(addressBox, s.hostHistory, fields.address);
+  pushHistory(mountpointBox, s.mountpointHistory, fields.mountpoint);
   if (!writeStartScript(fields))
     return;
   if (device_.isConnected()) {
@@ -242,8 +254,8 @@ bool NtripOptionsDialog::writeStartScript(settings::CasterPathParts const &field
       return false;
     script = ntrip::baseStartScript({fields.address, fields.port, fields.mountpoint, fields.user, fields.password,
                                      selectedIndex(outputModeBox) + 1, selectedIndex(positionTypeBox),
-                                     text::toAnsi(positionEdits[0]->text()), text::toAnsi(positionEdits[1]->text()),
-                                     text::toAnsi(positionEdits[2]->text()), *interval});
+                                     settings_.values().ntrip.position[0], settings_.values().ntrip.position[1],
+                                     settings_.values().ntrip.position[2], *interval});
   }
   // The script holds the caster password: readable by the current user only.
   if (int code = platform::writeOwnerOnlyFile(ntrip::kStartScriptName, script); code != 0) {
@@ -258,8 +270,8 @@ bool NtripOptionsDialog::writeStartScript(settings::CasterPathParts const &field
   return true;
 }
 
-void NtripOptionsDialog::pushHistory(QComboBox *box, settings::History &history) {
-  settings::pushHistoryEntry(history, text::toAnsi(box->currentText()));
+void NtripOptionsDialog::pushHistory(QComboBox *box, settings::History &history, std::string const &entry) {
+  settings::pushHistoryEntry(history, entry);
   box->clear();
   box->clearEditText();
   for (std::string const &entry : settings::shownEntries(history))

@@ -61,8 +61,8 @@ private:
   void layOut();
   void fillFromSettings();
   void onOk();
-  // Puts the box's text at the front of `history` and refills the box's list from it.
-  void pushHistory(QComboBox *box, settings::History &history);
+  // Puts `entry` (the box's text) at the front of `history` and refills the box's list from it.
+  void pushHistory(QComboBox *box, settings::History &history, std::string const &entry);
   void refillList(QComboBox *box, settings::History const &history);
   // The start script for the current role; false when it could not be written.
   bool writeStartScript(settings::CasterPathParts const &fields);

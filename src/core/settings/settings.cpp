@@ -60,25 +60,32 @@ struct Writer {
 
 } // namespace
 
-Settings readSettingsFile(std::string const &path) {
-  platform::ProfileFile file = platform::ProfileFile::load(path);
+Settings readSettingsFile(std::string const &path, std::string *problem) {
+  platform::ProfileFile file = platform::ProfileFile::load(path, problem);
   Settings settings;
   forEachKey(settings, Reader{file});
   return settings;
 }
 
-int writeSettingsFile(Settings const &settings, std::string const &path) {
+SettingsWrite writeSettingsFile(Settings const &settings, std::string const &path) {
   Settings stored = settings;
   CasterPathParts parts = SplitCasterPath(stored.ntrip.casterPath);
   parts.password.clear();
   stored.ntrip.casterPath = ComposeCasterPath(parts);
-  platform::ProfileFile file = platform::ProfileFile::load(path);
+  SettingsWrite result;
+  // Read again: lines edited by hand while the program ran are kept.
+  platform::ProfileFile file = platform::ProfileFile::load(path, &result.unreadable);
+  if (!result.unreadable.empty())
+    return result;
   forEachKey(std::as_const(stored), Writer{file});
-  return file.save(path);
+  result.error = file.save(path);
+  return result;
 }
 
 void SettingsStore::load() {
-  values_ = readSettingsFile(text::toAnsi(path_));
+  std::string problem;
+  values_ = readSettingsFile(text::toAnsi(readFrom_), &problem);
+  readProblem_ = QString::fromStdString(problem);
   passwordAsked_ = !SplitCasterPath(values_.ntrip.casterPath).password.empty();
 }
 
@@ -108,7 +115,17 @@ SettingsStore::SaveOutcome SettingsStore::save() {
       outcome.keychainProblem = problem;
     }
   }
-  outcome.fileError = writeSettingsFile(values_, text::toAnsi(path_));
+  // What could not be read at the start is not written over, even if it can be read now: the
+  // values of this run started from defaults, not from it.
+  if (!readProblem_.isEmpty() && readFrom_ == path_) {
+    outcome.unreadable = readProblem_;
+    return outcome;
+  }
+  SettingsWrite written = writeSettingsFile(values_, text::toAnsi(path_));
+  outcome.fileError = written.error;
+  outcome.unreadable = QString::fromStdString(written.unreadable);
+  if (outcome.fileError == 0 && outcome.unreadable.isEmpty() && readFrom_ != path_ && !std::exchange(movedTold_, true))
+    outcome.movedFrom = readFrom_;
   return outcome;
 }
 
