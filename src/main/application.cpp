@@ -98,8 +98,11 @@ NtripOptionsDialog &Application::ntripDialog() {
 }
 
 FlashDialog &Application::flashDialog() {
-  if (!flashDialog_)
+  if (!flashDialog_) {
     flashDialog_ = new FlashDialog(*settings_, *device_, mainWindow_.get());
+    // A bench's processes run outside the console; their lines still reach its pane.
+    QObject::connect(flashDialog_, &FlashDialog::paneText, console_.get(), &console::Console::notice);
+  }
   return *flashDialog_;
 }
 

@@ -238,9 +238,15 @@ void MainWindow::onDump() {
   if (fileName.isEmpty())
     return;
   QString problem = pane->saveToFile(fileName);
-  if (!problem.isEmpty())
-    messages::show({this, messages::Icon::Error, QApplication::applicationName(),
-                    tr("Cannot create file \"%1\". %2").arg(fileName, problem), messages::Buttons::Ok});
+  if (problem.isEmpty())
+    return;
+  // Windows ends its descriptions with a full stop, POSIX does not.
+  if (problem.endsWith(u'.'))
+    problem.chop(1);
+  messages::show(
+      {this, messages::Icon::Error, QApplication::applicationName(),
+       tr("Cannot write file \"%1\": %2.\n\nAn existing file of that name is left as it was.").arg(fileName, problem),
+       messages::Buttons::Ok});
 }
 
 void MainWindow::showEvent(QShowEvent *event) {
