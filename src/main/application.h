@@ -14,6 +14,7 @@ namespace device {
 class DeviceLink;
 }
 class FlashDialog;
+class GnssFeed;
 class LauncherDialog;
 class MainWindow;
 class NtripOptionsDialog;
@@ -34,6 +35,7 @@ public:
   settings::SettingsStore &settings() { return *settings_; }
   console::Console &console() { return *console_; }
   device::DeviceLink &device() { return *device_; }
+  GnssFeed &gnss() { return *gnss_; }
   MainWindow &mainWindow() { return *mainWindow_; }
   // Each dialog is made on its first use.
   NtripOptionsDialog &ntripDialog();
@@ -54,6 +56,7 @@ private:
   std::unique_ptr<settings::SettingsStore> settings_;
   std::unique_ptr<console::Console> console_;
   std::unique_ptr<device::DeviceLink> device_;
+  std::unique_ptr<GnssFeed> gnss_;
   std::unique_ptr<MainWindow> mainWindow_;
   // Owned by the main window, so that they stay in front of it and centre on it.
   NtripOptionsDialog *ntripDialog_ = nullptr;

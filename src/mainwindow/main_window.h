@@ -18,6 +18,8 @@ namespace device {
 class DeviceLink;
 }
 class FindBar;
+class GnssFeed;
+class GnssPanel;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -31,8 +33,8 @@ class MainWindow : public QMainWindow {
   Q_OBJECT
 
 public:
-  // The console, link and settings must outlive the window.
-  MainWindow(console::Console &console, device::DeviceLink &device, settings::SettingsStore &settings,
+  // The console, link, feed and settings must outlive the window.
+  MainWindow(console::Console &console, device::DeviceLink &device, GnssFeed &gnss, settings::SettingsStore &settings,
              QWidget *parent = nullptr);
 
   // Says in the status bar why the console is not running, and reports failed pipe steps.
@@ -53,6 +55,11 @@ public:
   QAction *flashAction = nullptr, *roverAction = nullptr, *baseAction = nullptr, *launcherAction = nullptr;
   QAction *stopAction = nullptr, *clearAction = nullptr;
   QLabel *consoleState = nullptr; // "Ready", "Running: ...", or that the console has ended
+  // The receiver's fix, on the right; shown by "GNSS" (View and Device menus) and by itself when
+  // the first sentence arrives, unless the user closed it.
+  GnssPanel *gnssPanel = nullptr;
+  QAction *gnssAction = nullptr;
+  QLabel *gnssStatus = nullptr; // "RTK fixed · 24 sats · age 1 s"
 
 signals:
   void flashRequested();
@@ -75,6 +82,7 @@ private:
   void onDump();
   void updateDeviceMenu();
   void updateReceivers();
+  void buildGnssPanel(GnssFeed &gnss);
   // Returns false when the close should not go on (a failed save the user did not accept).
   bool saveSettings();
 
