@@ -62,6 +62,8 @@ Settings readSettingsFile(std::string const &path) {
   platform::ProfileFile file = platform::ProfileFile::load(path);
   Settings settings;
   forEachKey(settings, Reader{file});
+  // Set by hand when needed, so not written: a first save does not add it to every file.
+  settings.paneMemoryMiB = file.readInteger("console", "panememory", settings.paneMemoryMiB);
   return settings;
 }
 

@@ -28,6 +28,7 @@ struct Settings {
   NtripSettings ntrip;
   std::array<std::string, 3> images;       // boot, system and user partition images
   std::array<std::string, 3> applications; // the launcher's command lines
+  long paneMemoryMiB = 256;                // the output pane's text in memory; more goes to disk
 };
 
 // Texts are 8-bit in the system code page, as in the file. A missing file or key gives the

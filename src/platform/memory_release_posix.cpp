@@ -1,0 +1,16 @@
+#include "memory_release.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace platform {
+
+void releaseFreedMemory() {
+#if defined(__GLIBC__)
+  // glibc keeps freed blocks of its arenas for reuse; trimming returns the free pages.
+  ::malloc_trim(0);
+#endif
+}
+
+} // namespace platform
