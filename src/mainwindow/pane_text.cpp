@@ -85,7 +85,8 @@ int PaneText::moveToDisk(Page &page) {
   moveItems(page.lineStarts, base, starts);
   moveItems(page.lineChars, base, chars);
   moveItems(page.marks, base, marks);
-  page.copied = std::string();
+  // Swapped out: assigning an empty string would keep the page's buffer as its capacity.
+  std::string().swap(page.copied);
   page.adopted.reset();
   page.onDisk = std::move(view);
   inMemory_ -= page.size;
