@@ -42,6 +42,8 @@ if [ "$part" != program ]; then
   # The window-message tests need a display, which the console tests must not have: with one, Wine
   # gives cmd.exe a console that keeps the pipes open after EXIT. So they run apart.
   "$wine" platform_win_tests.exe -tce='WM_COPYDATA*'
+  # The caster password in Credential Manager, read back by a second process.
+  "$wine" tst_credential.exe
   # The first run's Wine server has no display; the second must start a server of its own.
   "$wineserver" -w
   xvfb-run -a "$wine" platform_win_tests.exe -tc='WM_COPYDATA*'

@@ -32,7 +32,7 @@ FlashSequence::FlashSequence(DeviceLink &device, FlashHost &host, int roundMs, Q
 
 void FlashSequence::send(std::string_view fastbootTail) {
   writeSeen_ = false;
-  writing_ = false;
+  rule_.restart();
   device_.sendFastboot(fastbootTail);
 }
 
@@ -141,8 +141,7 @@ void FlashSequence::onWriteSeen() {
 void FlashSequence::onFastbootEvent(FastbootEvent const &event) {
   if (phase_ != Phase::Writing)
     return;
-  if (event.kind == FastbootEvent::Kind::Writing)
-    writing_ = true;
+  FlashStepRule::Verdict verdict = rule_.take(event);
   if (event.kind == FastbootEvent::Kind::Waiting && !waiting_) {
     waiting_ = true;
     waitingClock_.start();
@@ -153,12 +152,11 @@ void FlashSequence::onFastbootEvent(FastbootEvent const &event) {
   }
   if (progress_.take(event))
     show();
-  bool failed = event.kind == FastbootEvent::Kind::Failed || event.kind == FastbootEvent::Kind::Error;
-  if (!failed && !(event.kind == FastbootEvent::Kind::Okay && writing_))
+  if (verdict == FlashStepRule::Verdict::Pending)
     return;
   // The round under way counts, as every round shows one dot.
   host_.appendProgress(QStringLiteral("."));
-  if (failed)
+  if (verdict == FlashStepRule::Verdict::Failed)
     fail(event.reason);
   else
     succeed();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "flash_progress.h"
+#include "flash_step_rule.h"
 
 #include "core/device/fastboot_lines.h"
 
@@ -123,9 +124,8 @@ private:
   int round_ = 0;
   // Set when fastboot began writing since the last line was sent, as a manual-reset event.
   bool writeSeen_ = false;
-  // Set when fastboot announced the write of the step under way: its OKAY is the step's success,
-  // where an OKAY before it only ended the sending.
-  bool writing_ = false;
+  // Reads fastboot's report of the step under way.
+  FlashStepRule rule_;
 
   FlashProgress progress_;
   QElapsedTimer sequenceClock_, partitionClock_, waitingClock_;

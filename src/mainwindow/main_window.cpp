@@ -275,13 +275,18 @@ bool MainWindow::saveSettings() {
     return false;
   saving_ = true;
   SettingsStore::SaveOutcome outcome = settings_.save();
-  if (!outcome.keychainProblem.isEmpty())
+  if (!outcome.keychainProblem.isEmpty()) {
+    // The store's reason is a phrase; Windows' descriptions end in a full stop of their own.
+    QString reason = outcome.keychainProblem;
+    if (!reason.endsWith(u'.'))
+      reason += u'.';
     messages::show({this, messages::Icon::Information, QStringLiteral("Caster password"),
-                    QStringLiteral("The caster password cannot be kept: no keychain of the system answered (%1).\n\n"
+                    QStringLiteral("The caster password cannot be kept: %1\n\n"
                                    "It will not be remembered, and it is not written to the settings file. "
                                    "Enter it again the next time you set up a rover or base.")
-                        .arg(outcome.keychainProblem),
+                        .arg(reason),
                     messages::Buttons::Ok});
+  }
   bool closeAnyway = true;
   if (outcome.fileError != 0) {
     QString reason = QString::fromStdString(platform::systemErrorText(outcome.fileError));

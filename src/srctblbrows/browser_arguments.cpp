@@ -26,7 +26,7 @@ bool validPort(std::string_view port) {
 
 } // namespace
 
-std::optional<GeoPosition> parsePosition(std::string_view text) {
+std::optional<caster::GeoPosition> parsePosition(std::string_view text) {
   std::size_t comma = text.find(',');
   if (comma == std::string_view::npos)
     return std::nullopt;
@@ -34,7 +34,7 @@ std::optional<GeoPosition> parsePosition(std::string_view text) {
   std::optional<double> longitude = decimal(text.substr(comma + 1));
   if (!latitude || !longitude || std::abs(*latitude) > 90 || std::abs(*longitude) > 180)
     return std::nullopt;
-  return GeoPosition{*latitude, *longitude};
+  return caster::GeoPosition{*latitude, *longitude};
 }
 
 BrowserArguments parseBrowserArguments(std::vector<std::string> const &arguments) {

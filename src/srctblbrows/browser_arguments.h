@@ -1,7 +1,7 @@
 // The browser's command line: srctblbrows ADDRESS:PORT [--position LAT,LON] [--choose MOUNTPOINT]
 #pragma once
 
-#include "great_circle.h"
+#include "core/caster/great_circle.h"
 
 #include <optional>
 #include <string>
@@ -15,7 +15,7 @@ inline constexpr std::string_view kUsage = "srctblbrows ADDRESS:PORT [--position
 struct BrowserArguments {
   std::string address;
   std::string port; // as given; "2101" when the command line gives none
-  std::optional<GeoPosition> position;
+  std::optional<caster::GeoPosition> position;
   std::string choose; // mountpoint to choose as soon as the table lists it
   bool help = false;
   std::string error; // what is wrong with the command line; empty when nothing is
@@ -26,6 +26,6 @@ struct BrowserArguments {
 BrowserArguments parseBrowserArguments(std::vector<std::string> const &arguments);
 
 // "LAT,LON" in decimal degrees with a point; empty when it is not that or out of range.
-std::optional<GeoPosition> parsePosition(std::string_view text);
+std::optional<caster::GeoPosition> parsePosition(std::string_view text);
 
 } // namespace srctbl

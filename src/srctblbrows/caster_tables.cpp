@@ -34,23 +34,23 @@ void reset(QStandardItemModel &model, QStringList const &titles) {
 
 } // namespace
 
-void fillCasters(QStandardItemModel &model, std::vector<CasterRecord> const &casters, bool utf8) {
+void fillCasters(QStandardItemModel &model, std::vector<caster::CasterRecord> const &casters, bool utf8) {
   reset(model,
         {QStringLiteral("Host"), QStringLiteral("Port"), QStringLiteral("Identifier"), QStringLiteral("Operator"),
          QStringLiteral("NMEA"), QStringLiteral("Country"), QStringLiteral("Latitude"), QStringLiteral("Longitude"),
          QStringLiteral("Fallback host"), QStringLiteral("Fallback port"), QStringLiteral("Misc")});
-  for (CasterRecord const &c : casters)
+  for (caster::CasterRecord const &c : casters)
     model.appendRow({textItem(c.host, utf8), numberItem(c.port), textItem(c.identifier, utf8),
                      textItem(c.operatorName, utf8), numberItem(c.nmea), textItem(c.country, utf8),
                      numberItem(c.latitude), numberItem(c.longitude), textItem(c.fallbackHost, utf8),
                      numberItem(c.fallbackPort), textItem(c.misc, utf8)});
 }
 
-void fillNetworks(QStandardItemModel &model, std::vector<NetworkRecord> const &networks, bool utf8) {
+void fillNetworks(QStandardItemModel &model, std::vector<caster::NetworkRecord> const &networks, bool utf8) {
   reset(model, {QStringLiteral("Identifier"), QStringLiteral("Operator"), QStringLiteral("Authentication"),
                 QStringLiteral("Fee"), QStringLiteral("Network web page"), QStringLiteral("Stream web page"),
                 QStringLiteral("Registration web page"), QStringLiteral("Misc")});
-  for (NetworkRecord const &n : networks)
+  for (caster::NetworkRecord const &n : networks)
     model.appendRow({textItem(n.identifier, utf8), textItem(n.operatorName, utf8), textItem(n.authentication, utf8),
                      textItem(n.fee, utf8), textItem(n.webNetwork, utf8), textItem(n.webStream, utf8),
                      textItem(n.webRegistration, utf8), textItem(n.misc, utf8)});

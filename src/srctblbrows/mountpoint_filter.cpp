@@ -28,7 +28,7 @@ void MountpointFilter::setFreeOnly(bool on) {
 
 bool MountpointFilter::filterAcceptsRow(int sourceRow, QModelIndex const &) const {
   auto const *model = static_cast<MountpointModel const *>(sourceModel());
-  StreamRecord const &stream = model->stream(sourceRow);
+  caster::StreamRecord const &stream = model->stream(sourceRow);
   static QRegularExpression const rtcm3(QStringLiteral("^\\s*RTCM\\s*3"), QRegularExpression::CaseInsensitiveOption);
   if (rtcm3Only_ && !rtcm3.match(QString::fromLatin1(stream.format)).hasMatch())
     return false;

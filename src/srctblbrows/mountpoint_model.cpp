@@ -42,19 +42,19 @@ QString shownText(std::string const &field, bool utf8) {
   return utf8 ? QString::fromUtf8(field) : QString::fromLatin1(field);
 }
 
-MountpointModel::MountpointModel(std::optional<GeoPosition> position, QObject *parent)
+MountpointModel::MountpointModel(std::optional<caster::GeoPosition> position, QObject *parent)
     : QAbstractTableModel(parent), position_(position) {}
 
-void MountpointModel::setStreams(std::vector<StreamRecord> streams, bool utf8) {
+void MountpointModel::setStreams(std::vector<caster::StreamRecord> streams, bool utf8) {
   beginResetModel();
   streams_ = std::move(streams);
   shown_.clear();
   distances_.clear();
-  for (StreamRecord const &s : streams_) {
+  for (caster::StreamRecord const &s : streams_) {
     auto text = [utf8](std::string const &field) { return shownText(field, utf8); };
     std::optional<double> km;
     if (position_ && s.latitude && s.longitude)
-      km = greatCircleKm(*position_, {*s.latitude, *s.longitude});
+      km = caster::greatCircleKm(*position_, {*s.latitude, *s.longitude});
     distances_.push_back(km);
     shown_.push_back(
         {text(s.mountpoint), text(s.identifier), text(s.format), text(s.formatDetails),
@@ -88,7 +88,7 @@ int MountpointModel::columnCount(QModelIndex const &parent) const {
 }
 
 QVariant MountpointModel::sortValue(int row, int column) const {
-  StreamRecord const &s = stream(row);
+  caster::StreamRecord const &s = stream(row);
   auto value = [](auto const &field) { return field ? QVariant(static_cast<double>(*field)) : QVariant(); };
   switch (column) {
   case Carrier:

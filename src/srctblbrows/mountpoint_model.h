@@ -2,8 +2,8 @@
 // when it is known.
 #pragma once
 
-#include "great_circle.h"
-#include "source_table.h"
+#include "core/caster/great_circle.h"
+#include "core/caster/source_table.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -46,10 +46,10 @@ public:
 
   static bool isNumeric(int column);
 
-  explicit MountpointModel(std::optional<GeoPosition> position, QObject *parent = nullptr);
+  explicit MountpointModel(std::optional<caster::GeoPosition> position, QObject *parent = nullptr);
 
-  void setStreams(std::vector<StreamRecord> streams, bool utf8);
-  StreamRecord const &stream(int row) const { return streams_[static_cast<std::size_t>(row)]; }
+  void setStreams(std::vector<caster::StreamRecord> streams, bool utf8);
+  caster::StreamRecord const &stream(int row) const { return streams_[static_cast<std::size_t>(row)]; }
   bool hasDistance() const { return position_.has_value(); }
   // The row whose mountpoint is `mountpoint` byte for byte; -1 when there is none.
   int rowOf(std::string const &mountpoint) const;
@@ -62,8 +62,8 @@ public:
 private:
   QVariant sortValue(int row, int column) const;
 
-  std::optional<GeoPosition> position_;
-  std::vector<StreamRecord> streams_;
+  std::optional<caster::GeoPosition> position_;
+  std::vector<caster::StreamRecord> streams_;
   std::vector<QStringList> shown_;
   std::vector<std::optional<double>> distances_;
 };

@@ -221,7 +221,7 @@ void SourceTableWindow::showStatus(QString const &text) { status_->setText(text)
 
 void SourceTableWindow::showTable(QByteArray const &table, QString const &answerKind) {
   std::string_view text(table.constData(), static_cast<std::size_t>(table.size()));
-  SourceTable parsed = parseSourceTable(text);
+  caster::SourceTable parsed = caster::parseSourceTable(text);
   bool utf8 = isUtf8(text);
   std::string selected;
   if (QModelIndexList rows = mountpoints_->selectionModel()->selectedRows(); !rows.isEmpty())
@@ -287,7 +287,7 @@ void SourceTableWindow::accept() {
     showStatus(QStringLiteral("Choose a mountpoint first."));
     return;
   }
-  StreamRecord const &stream = model_->stream(filter_->mapToSource(rows.front()).row());
+  caster::StreamRecord const &stream = model_->stream(filter_->mapToSource(rows.front()).row());
   ChosenPath chosen =
       chosenPath(user_->text().toLocal8Bit().toStdString(), password_->text().toLocal8Bit().toStdString(),
                  arguments_.address, arguments_.port, stream.mountpoint);

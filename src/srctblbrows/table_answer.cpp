@@ -1,7 +1,6 @@
 #include "table_answer.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace srctbl {
 
@@ -10,36 +9,8 @@ namespace {
 // Longest first line and longest head looked at before the answer counts as garbage.
 constexpr std::size_t kMaxFirstLine = 1024;
 constexpr std::size_t kMaxHead = 64 * 1024;
-constexpr std::size_t kShownLine = 80;
 
 bool isText(unsigned char c) { return (c >= 0x20 && c != 0x7f) || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view withoutCr(std::string_view line) {
-  while (!line.empty() && line.back() == '\r')
-    line.remove_suffix(1);
-  return line;
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-    text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-    text.remove_suffix(1);
-  return text;
-}
-
-std::string lower(std::string_view text) {
-  std::string result(text);
-  std::transform(result.begin(), result.end(), result.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return result;
-}
-
-// Told by the first bytes alone, so that it does not matter how the answer arrives in pieces.
-bool isRecordLine(std::string_view line) {
-  return line.starts_with("STR;") || line.starts_with("CAS;") || line.starts_with("NET;") ||
-         line.starts_with("ENDSOURCETABLE");
-}
 
 AnswerHead kindOnly(AnswerKind kind, std::string detail = {}) {
   AnswerHead head;
@@ -50,50 +21,21 @@ AnswerHead kindOnly(AnswerKind kind, std::string detail = {}) {
 
 // The status line and headers, from `start` whose first line ends at `lineEnd`.
 AnswerHead readHead(std::string_view start, std::size_t lineEnd, bool ended, bool version1) {
+  caster::HeadScan scan = caster::readHeaders(start, lineEnd + 1, kMaxHead, version1);
+  if (scan.end == caster::HeadScan::End::TooLong)
+    return kindOnly(AnswerKind::Unexpected,
+                    std::string(caster::withoutCr(start.substr(0, lineEnd)).substr(0, caster::kQuotedLength)));
+  if (scan.end == caster::HeadScan::End::Incomplete)
+    return ended ? kindOnly(AnswerKind::CutShort) : AnswerHead{};
   AnswerHead head;
-  std::string contentType;
-  bool chunked = false;
-  std::optional<std::uint64_t> contentLength;
-  std::size_t pos = lineEnd + 1;
-  for (;;) {
-    std::size_t end = start.find('\n', pos);
-    if (std::min(end, start.size()) > kMaxHead)
-      return kindOnly(AnswerKind::Unexpected, std::string(withoutCr(start.substr(0, lineEnd)).substr(0, kShownLine)));
-    if (end == std::string_view::npos)
-      return ended ? kindOnly(AnswerKind::CutShort) : head;
-    std::string_view line = withoutCr(start.substr(pos, end - pos));
-    if (line.empty()) {
-      head.headLength = end + 1;
-      break;
-    }
-    // Some casters of the first version follow the status line with the records at once.
-    if (version1 && isRecordLine(line)) {
-      head.headLength = pos;
-      break;
-    }
-    std::size_t colon = line.find(':');
-    if (colon != std::string_view::npos) {
-      std::string name = lower(trimmed(line.substr(0, colon)));
-      std::string_view value = trimmed(line.substr(colon + 1));
-      if (name == "content-type") {
-        contentType = lower(trimmed(value.substr(0, value.find(';'))));
-      } else if (name == "transfer-encoding") {
-        chunked = lower(value).find("chunked") != std::string::npos;
-      } else if (name == "content-length") {
-        std::uint64_t length = 0;
-        auto [ptr, error] = std::from_chars(value.data(), value.data() + value.size(), length);
-        if (error == std::errc() && ptr == value.data() + value.size())
-          contentLength = length;
-      }
-    }
-    pos = end + 1;
-  }
-  if (chunked) {
+  head.headLength = scan.length;
+  if (scan.fields.chunked) {
     head.framing = BodyFraming::Chunked;
-  } else if (contentLength) {
+  } else if (scan.fields.contentLength) {
     head.framing = BodyFraming::ContentLength;
-    head.contentLength = *contentLength;
+    head.contentLength = *scan.fields.contentLength;
   }
+  std::string const &contentType = scan.fields.contentType;
   if (version1) {
     head.kind = AnswerKind::Version1Table;
   } else if (contentType.empty() || contentType == "gnss/sourcetable" || contentType == "text/plain") {
@@ -135,32 +77,33 @@ bool carriesTable(AnswerKind kind) {
 AnswerHead classifyAnswer(std::string_view start, bool ended) {
   std::size_t lineEnd = start.find('\n');
   std::string_view line = start.substr(0, std::min(lineEnd, kMaxFirstLine));
-  if (isRecordLine(line))
+  if (caster::isRecordLine(line))
     return kindOnly(AnswerKind::BareRecords);
   // RTCM and other binary streams give themselves away within their first bytes.
   if (!std::all_of(line.begin(), line.end(), [](char c) { return isText(static_cast<unsigned char>(c)); }))
     return kindOnly(AnswerKind::Stream);
   if (std::min(lineEnd, start.size()) >= kMaxFirstLine)
-    return kindOnly(AnswerKind::Unexpected, std::string(line.substr(0, kShownLine)));
+    return kindOnly(AnswerKind::Unexpected, std::string(line.substr(0, caster::kQuotedLength)));
   if (lineEnd == std::string_view::npos && !ended)
     return {};
-  line = withoutCr(line);
-  if (line.starts_with("ICY "))
+  caster::StatusLine status = caster::readStatusLine(caster::withoutCr(line));
+  switch (status.form) {
+  case caster::StatusLine::Form::Icy:
     return kindOnly(AnswerKind::Stream);
-  if (line.starts_with("SOURCETABLE 200"))
+  case caster::StatusLine::Form::SourceTable:
     return readHead(start, lineEnd, ended, true);
-  if (!line.starts_with("HTTP/1.") || line.size() < 12 || line[8] != ' ')
-    return kindOnly(AnswerKind::Unexpected, std::string(line.substr(0, kShownLine)));
-  std::string_view status = trimmed(line.substr(9));
-  std::string_view code = status.substr(0, 3);
-  if (code == "200")
+  case caster::StatusLine::Form::Other:
+    return kindOnly(AnswerKind::Unexpected, status.text);
+  case caster::StatusLine::Form::Http:
+    break;
+  }
+  if (status.code == 200)
     return readHead(start, lineEnd, ended, false);
-  std::string detail(status.substr(0, kShownLine));
-  if (code == "400")
-    return kindOnly(AnswerKind::BadRequest, detail);
-  if (code == "401")
-    return kindOnly(AnswerKind::Unauthorized, detail);
-  return kindOnly(AnswerKind::HttpError, detail);
+  if (status.code == 400)
+    return kindOnly(AnswerKind::BadRequest, status.text);
+  if (status.code == 401)
+    return kindOnly(AnswerKind::Unauthorized, status.text);
+  return kindOnly(AnswerKind::HttpError, status.text);
 }
 
 void TableAnswer::feed(std::string_view bytes) {
@@ -214,7 +157,7 @@ void TableAnswer::end() {
       return;
   }
   // The closing line may come without its line end.
-  bool endLine = withoutCr(std::string_view(table_).substr(lineStart_)) == "ENDSOURCETABLE";
+  bool endLine = caster::withoutCr(std::string_view(table_).substr(lineStart_)) == "ENDSOURCETABLE";
   if (endLine || head_.framing == BodyFraming::UntilEnd)
     complete_ = true;
   else
@@ -247,7 +190,7 @@ void TableAnswer::takeBody(std::string_view bytes) {
 bool TableAnswer::endLineSeen() {
   std::size_t end;
   while ((end = table_.find('\n', std::max(lineStart_, scanned_))) != std::string::npos) {
-    std::string_view line = withoutCr(std::string_view(table_).substr(lineStart_, end - lineStart_));
+    std::string_view line = caster::withoutCr(std::string_view(table_).substr(lineStart_, end - lineStart_));
     lineStart_ = end + 1;
     if (line == "ENDSOURCETABLE") {
       table_.resize(lineStart_);

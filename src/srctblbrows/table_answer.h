@@ -2,7 +2,8 @@
 // it is, where its body ends, and what went wrong. No sockets here; the fetch feeds the bytes in.
 #pragma once
 
-#include "chunked_body.h"
+#include "core/caster/chunked_body.h"
+#include "core/caster/http_head.h"
 
 #include <cstdint>
 #include <optional>
@@ -85,7 +86,7 @@ private:
   std::uint64_t received_ = 0;
   std::string start_; // the bytes before the head is known
   AnswerHead head_;
-  ChunkedBody chunks_;
+  caster::ChunkedBody chunks_;
   std::string table_;
   std::size_t lineStart_ = 0; // start of the first body line not yet looked at
   std::size_t scanned_ = 0;   // body bytes already searched for a line end

@@ -171,58 +171,61 @@ void TestAdbDeviceList::deviceLines_data() {
   QTest::addColumn<QString>("serial");
   QTest::addColumn<DeviceState>("state");
   QTest::addColumn<QString>("stateText");
-  QTest::addColumn<QStringList>("properties"); // product, model, device, transport_id
+  QTest::addColumn<QStringList>("properties"); // product, model, device, transport_id, usb
   auto row = [](char const *name, QByteArray line, char const *serial, DeviceState state, char const *stateText,
-                QStringList properties = {"", "", "", ""}) {
+                QStringList properties = {"", "", "", "", ""}) {
     QTest::newRow(name) << line << QString(serial) << state << QString(stateText) << properties;
   };
   // As adb's long listing writes them: the serial padded to 22 columns, then the USB path.
   row("device", "RX123                  device usb:1-1 product:rx model:GNSS_RX device:rx3 transport_id:1", "RX123",
-      DeviceState::Device, "device", {"rx", "GNSS_RX", "rx3", "1"});
+      DeviceState::Device, "device", {"rx", "GNSS_RX", "rx3", "1", "1-1"});
   row("unauthorized", "RX123                  unauthorized usb:1-1 transport_id:2", "RX123", DeviceState::Unauthorized,
-      "unauthorized", {"", "", "", "2"});
+      "unauthorized", {"", "", "", "2", "1-1"});
   row("offline", "RX123                  offline usb:1-1 transport_id:3", "RX123", DeviceState::Offline, "offline",
-      {"", "", "", "3"});
+      {"", "", "", "3", "1-1"});
   row("no permissions, adb 29",
       "RX123                  no permissions (missing udev rules? user is in the plugdev group); see "
       "[http://developer.android.com/tools/device.html] usb:1-1 transport_id:4",
       "RX123", DeviceState::NoPermissions,
       "no permissions (missing udev rules? user is in the plugdev group); see "
       "[http://developer.android.com/tools/device.html]",
-      {"", "", "", "4"});
+      {"", "", "", "4", "1-1"});
   row("no permissions, not in plugdev",
       "????????????           no permissions (user alice is not in the plugdev group); see "
       "[http://developer.android.com/tools/device.html] usb:3-2",
       "????????????", DeviceState::NoPermissions,
-      "no permissions (user alice is not in the plugdev group); see [http://developer.android.com/tools/device.html]");
+      "no permissions (user alice is not in the plugdev group); see [http://developer.android.com/tools/device.html]",
+      {"", "", "", "", "3-2"});
   row("bootloader", "RX123                  bootloader usb:1-1 product:rx model:GNSS_RX device:rx3 transport_id:5",
-      "RX123", DeviceState::Bootloader, "bootloader", {"rx", "GNSS_RX", "rx3", "5"});
+      "RX123", DeviceState::Bootloader, "bootloader", {"rx", "GNSS_RX", "rx3", "5", "1-1"});
   row("recovery", "RX123                  recovery usb:1-1 transport_id:6", "RX123", DeviceState::Recovery, "recovery",
-      {"", "", "", "6"});
+      {"", "", "", "6", "1-1"});
   row("sideload", "RX123 sideload", "RX123", DeviceState::Sideload, "sideload");
   row("rescue", "RX123 rescue", "RX123", DeviceState::Rescue, "rescue");
   row("authorizing", "RX123 authorizing transport_id:7", "RX123", DeviceState::Authorizing, "authorizing",
-      {"", "", "", "7"});
+      {"", "", "", "7", ""});
   row("connecting", "RX123 connecting", "RX123", DeviceState::Connecting, "connecting");
   row("host", "RX123 host", "RX123", DeviceState::Host, "host");
   row("a state this program does not know", "RX123 detached transport_id:8", "RX123", DeviceState::Other, "detached",
-      {"", "", "", "8"});
+      {"", "", "", "8", ""});
   row("network receiver", "192.168.1.20:5555       device product:rx model:GNSS_RX device:rx3 transport_id:9",
-      "192.168.1.20:5555", DeviceState::Device, "device", {"rx", "GNSS_RX", "rx3", "9"});
+      "192.168.1.20:5555", DeviceState::Device, "device", {"rx", "GNSS_RX", "rx3", "9", ""});
   row("no serial number", "(no serial number)     offline usb:2-1 transport_id:10", "(no serial number)",
-      DeviceState::Offline, "offline", {"", "", "", "10"});
+      DeviceState::Offline, "offline", {"", "", "", "10", "2-1"});
   row("short listing", "RX123\tdevice", "RX123", DeviceState::Device, "device");
   row("CR LF", "RX123\tunauthorized\r", "RX123", DeviceState::Unauthorized, "unauthorized");
   row("unknown key ignored", "RX123 device features:shell_v2,cmd model:M", "RX123", DeviceState::Device, "device",
-      {"", "M", "", ""});
-  row("fastboot -l", "RX123                  fastboot usb:1-1", "RX123", DeviceState::Fastboot, "fastboot");
+      {"", "M", "", "", ""});
+  row("fastboot -l", "RX123                  fastboot usb:1-1", "RX123", DeviceState::Fastboot, "fastboot",
+      {"", "", "", "", "1-1"});
   row("fastboot short", "RX123\tfastboot", "RX123", DeviceState::Fastboot, "fastboot");
   row("fastboot without permission",
       "no permissions (missing udev rules? user is in the plugdev group); see "
       "[http://developer.android.com/tools/device.html] fastboot usb:1-1",
       "", DeviceState::NoPermissions,
       "no permissions (missing udev rules? user is in the plugdev group); see "
-      "[http://developer.android.com/tools/device.html] fastboot");
+      "[http://developer.android.com/tools/device.html] fastboot",
+      {"", "", "", "", "1-1"});
 }
 
 void TestAdbDeviceList::deviceLines() {
@@ -239,7 +242,8 @@ void TestAdbDeviceList::deviceLines() {
   QCOMPARE(device.state, state);
   QCOMPARE(QString::fromStdString(device.stateText), stateText);
   QCOMPARE((QStringList{QString::fromStdString(device.product), QString::fromStdString(device.model),
-                        QString::fromStdString(device.device), QString::fromStdString(device.transportId)}),
+                        QString::fromStdString(device.device), QString::fromStdString(device.transportId),
+                        QString::fromStdString(device.usb)}),
            properties);
 }
 

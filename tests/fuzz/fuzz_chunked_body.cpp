@@ -1,7 +1,7 @@
 // A chunked body decodes to the same bytes and the same end, whether it arrives whole or cut
 // anywhere; decoding never gives more bytes than came in. The same holds for a whole answer
 // (status line, headers, body) read by the table answer.
-#include "srctblbrows/chunked_body.h"
+#include "core/caster/chunked_body.h"
 #include "srctblbrows/table_answer.h"
 
 #include <cstdint>
@@ -17,7 +17,7 @@ struct Decoded {
 };
 
 Decoded decode(std::string_view bytes, std::size_t step) {
-  srctbl::ChunkedBody chunks;
+  caster::ChunkedBody chunks;
   Decoded decoded;
   for (std::size_t at = 0; at < bytes.size(); at += step)
     chunks.feed(bytes.substr(at, step), decoded.body);

@@ -1,6 +1,6 @@
 // Any text parses as a source table without failing, and every position it gives is a real
 // position: finite, latitudes within +-90 and longitudes within +-180 degrees.
-#include "srctblbrows/source_table.h"
+#include "core/caster/source_table.h"
 
 #include <cmath>
 #include <cstdint>
@@ -19,10 +19,10 @@ void checkPosition(std::optional<double> latitude, std::optional<double> longitu
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const *data, size_t size) {
   std::string_view text(reinterpret_cast<char const *>(data), size);
-  srctbl::SourceTable table = srctbl::parseSourceTable(text);
-  for (srctbl::StreamRecord const &s : table.streams)
+  caster::SourceTable table = caster::parseSourceTable(text);
+  for (caster::StreamRecord const &s : table.streams)
     checkPosition(s.latitude, s.longitude);
-  for (srctbl::CasterRecord const &c : table.casters)
+  for (caster::CasterRecord const &c : table.casters)
     checkPosition(c.latitude, c.longitude);
   // Every record stands on a line of its own.
   std::size_t lines = 1;

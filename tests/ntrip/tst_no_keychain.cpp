@@ -1,5 +1,6 @@
-// The caster password when no keychain answers (no session bus): the user is told once that it
-// will not be remembered, and it still never reaches the settings file.
+// The caster password when the keychain does not take it (no session bus on Linux, Credential
+// Manager refusing writes under Wine): the user is told once that it will not be remembered, and it
+// still never reaches the settings file.
 #include "testkit/app_fixture.h"
 
 #include "mainwindow/main_window.h"
@@ -11,18 +12,43 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#ifdef Q_OS_WIN
+#include "refused_credentials.h"
+
+#include <memory>
+#endif
+
 class TestNoKeychain : public QObject {
   Q_OBJECT
 
 private slots:
   void initTestCase();
+  void cleanupTestCase();
   void passwordIsNotRememberedAndNotWritten();
+
+#ifdef Q_OS_WIN
+private:
+  std::unique_ptr<test::RefusedCredentials> refused_;
+#endif
 };
 
 void TestNoKeychain::initTestCase() {
+#ifdef Q_OS_WIN
+  if (!test::underWine())
+    QSKIP("Only Wine's Credential Manager can be made to refuse from a test.");
+  refused_ = std::make_unique<test::RefusedCredentials>();
+  QVERIFY(refused_->active());
+#else
   // A bus that is not there, and no display to start one from.
   qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/rovanta-test-bus");
   qunsetenv("DISPLAY");
+#endif
+}
+
+void TestNoKeychain::cleanupTestCase() {
+#ifdef Q_OS_WIN
+  refused_.reset();
+#endif
 }
 
 void TestNoKeychain::passwordIsNotRememberedAndNotWritten() {

@@ -271,8 +271,10 @@ void TestSettings::passwordLivesInTheKeychain() {
 #ifdef ROVANTA_NO_KEYCHAIN
   QSKIP("Built without a keychain: tst_no_keychain checks what saving a password says then.");
 #endif
+#ifndef Q_OS_WIN
   if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
     QSKIP("No session bus, so no Secret Service: run under dbus-run-session with scripts/with-keyring.sh.");
+#endif
   AppFixture app({.startWindows = false});
   // A password typed into the file by hand is used, then moved into the keychain by the next save.
   writeFile(app.iniFile(), "[ntrip]\npath=u:s3cr:et@h.example:2101/M:S\n");

@@ -1,9 +1,9 @@
 // The source table's parser on the two real tables and on the quirks casters produce; the
 // distance, the command line and the path handed back.
+#include "core/caster/great_circle.h"
+#include "core/caster/source_table.h"
 #include "srctblbrows/browser_arguments.h"
 #include "srctblbrows/chosen_path.h"
-#include "srctblbrows/great_circle.h"
-#include "srctblbrows/source_table.h"
 
 #include <QFile>
 #include <QLocale>
@@ -13,10 +13,6 @@
 
 #include <clocale>
 #include <optional>
-
-using srctbl::parseSourceTable;
-using srctbl::SourceTable;
-using srctbl::StreamRecord;
 
 Q_DECLARE_METATYPE(std::optional<double>)
 Q_DECLARE_METATYPE(std::optional<int>)
@@ -30,8 +26,8 @@ std::string fileText(char const *name) {
   return file.readAll().toStdString();
 }
 
-StreamRecord const &stream(SourceTable const &table, std::string const &mountpoint) {
-  for (StreamRecord const &s : table.streams)
+caster::StreamRecord const &stream(caster::SourceTable const &table, std::string const &mountpoint) {
+  for (caster::StreamRecord const &s : table.streams)
     if (s.mountpoint == mountpoint)
       return s;
   qFatal("no mountpoint %s", mountpoint.c_str());
@@ -111,12 +107,12 @@ void TestSourceTable::realTables() {
   QFETCH(int, networks);
   QFETCH(int, expectedWithPosition);
   QFETCH(QString, file);
-  SourceTable table = parseSourceTable(fileText(file.toLatin1().constData()));
+  caster::SourceTable table = caster::parseSourceTable(fileText(file.toLatin1().constData()));
   QCOMPARE(int(table.streams.size()), streams);
   QCOMPARE(int(table.casters.size()), casters);
   QCOMPARE(int(table.networks.size()), networks);
   int withPosition = 0;
-  for (StreamRecord const &s : table.streams) {
+  for (caster::StreamRecord const &s : table.streams) {
     withPosition += s.latitude && s.longitude;
     // No CR of the line ends may stick to the last field.
     QVERIFY2(s.misc.find('\r') == std::string::npos, s.mountpoint.c_str());
@@ -126,8 +122,8 @@ void TestSourceTable::realTables() {
 }
 
 void TestSourceTable::eurefFields() {
-  SourceTable table = parseSourceTable(fileText("euref_ip.sourcetable"));
-  StreamRecord const &first = table.streams.front();
+  caster::SourceTable table = caster::parseSourceTable(fileText("euref_ip.sourcetable"));
+  caster::StreamRecord const &first = table.streams.front();
   QCOMPARE(first.mountpoint, "AGRN00ITA0");
   QCOMPARE(first.identifier, "Agrigento");
   QCOMPARE(first.format, "RTCM 3.3");
@@ -156,7 +152,7 @@ void TestSourceTable::eurefFields() {
   QCOMPARE(stream(table, "PFA300AUT0").fee, "Y");
   QCOMPARE(stream(table, "BCEP00BKG0").carrier, std::optional<int>(0));
 
-  srctbl::CasterRecord const &caster = table.casters.front();
+  caster::CasterRecord const &caster = table.casters.front();
   QCOMPARE(caster.host, "192.106.234.17");
   QCOMPARE(caster.port, std::optional<int>(2101));
   QCOMPARE(caster.identifier, "NTRIPcaster/2.0.21");
@@ -164,7 +160,7 @@ void TestSourceTable::eurefFields() {
   QCOMPARE(caster.fallbackHost, "0.0.0.0");
   QCOMPARE(caster.fallbackPort, std::optional<int>(0));
   QCOMPARE(caster.misc, "http://euref-ip.asi.it");
-  srctbl::NetworkRecord const &network = table.networks.back();
+  caster::NetworkRecord const &network = table.networks.back();
   QCOMPARE(network.identifier, "MISC");
   QCOMPARE(network.operatorName, "BKG");
   QCOMPARE(network.webStream, "https://igs.bkg.bund.de:443/root_ftp/MISC/station/rnxskl/");
@@ -172,9 +168,9 @@ void TestSourceTable::eurefFields() {
 }
 
 void TestSourceTable::rbmcFields() {
-  SourceTable table = parseSourceTable(fileText("rbmc_sourcetable.txt"));
+  caster::SourceTable table = caster::parseSourceTable(fileText("rbmc_sourcetable.txt"));
   // Casters that end their record after the position: no fallback fields, the web page is misc.
-  srctbl::CasterRecord const &caster = table.casters.back();
+  caster::CasterRecord const &caster = table.casters.back();
   QCOMPARE(caster.host, "gps-ntrip.ibge.gov.br");
   QCOMPARE(caster.latitude, std::optional<double>(-22.91));
   QCOMPARE(caster.longitude, std::optional<double>(-43.22));
@@ -203,27 +199,27 @@ void TestSourceTable::quotedSemicolons_data() {
 void TestSourceTable::quotedSemicolons() {
   QFETCH(QString, line);
   QFETCH(QStringList, expectedFields);
-  srctbl::NetworkRecord network = parseSourceTable(line.toStdString()).networks.front();
+  caster::NetworkRecord network = caster::parseSourceTable(line.toStdString()).networks.front();
   QStringList fields{QString::fromStdString(network.identifier), QString::fromStdString(network.operatorName),
                      QString::fromStdString(network.authentication), QString::fromStdString(network.fee)};
   QCOMPARE(fields, expectedFields);
 
-  SourceTable table = parseSourceTable("STR;M;\"Bonn; Poppelsdorf\";RTCM 3.2;\"1004(1);1012(1)\";2\n");
+  caster::SourceTable table = caster::parseSourceTable("STR;M;\"Bonn; Poppelsdorf\";RTCM 3.2;\"1004(1);1012(1)\";2\n");
   QCOMPARE(table.streams.front().identifier, "Bonn; Poppelsdorf");
   QCOMPARE(table.streams.front().formatDetails, "1004(1);1012(1)");
   QCOMPARE(table.streams.front().carrier, std::optional<int>(2));
 }
 
 void TestSourceTable::shortAndLongRecords() {
-  SourceTable table =
-      parseSourceTable("STR;BASE;\n"
-                       "STR;FULL;i;RTCM 3.2;d;2;GPS;N;DEU;50.1;8.6;1;0;g;none;B;N;9600;misc;extra;\"x;y\"\n"
-                       "STR;QUOTED;i;f;d;2;GPS;N;DEU;50;8;1;0;g;none;B;N;9600;\"a;b\"\n"
-                       "CAS;h\n"
-                       "NET;N;O;B;N;w1;w2;w3;m1;m2\n"
-                       "STR\n");
+  caster::SourceTable table =
+      caster::parseSourceTable("STR;BASE;\n"
+                               "STR;FULL;i;RTCM 3.2;d;2;GPS;N;DEU;50.1;8.6;1;0;g;none;B;N;9600;misc;extra;\"x;y\"\n"
+                               "STR;QUOTED;i;f;d;2;GPS;N;DEU;50;8;1;0;g;none;B;N;9600;\"a;b\"\n"
+                               "CAS;h\n"
+                               "NET;N;O;B;N;w1;w2;w3;m1;m2\n"
+                               "STR\n");
   QCOMPARE(int(table.streams.size()), 4);
-  StreamRecord const &base = table.streams[0];
+  caster::StreamRecord const &base = table.streams[0];
   QCOMPARE(base.mountpoint, "BASE");
   QCOMPARE(base.identifier, "");
   QCOMPARE(base.carrier, std::optional<int>());
@@ -259,7 +255,7 @@ void TestSourceTable::lineEnds() {
   QFETCH(QStringList, expectedMountpoints);
   QFETCH(QByteArray, text);
   QStringList mountpoints;
-  for (StreamRecord const &s : parseSourceTable(text.toStdString()).streams)
+  for (caster::StreamRecord const &s : caster::parseSourceTable(text.toStdString()).streams)
     mountpoints << QString::fromLatin1(s.mountpoint.data(), qsizetype(s.mountpoint.size()));
   QCOMPARE(mountpoints, expectedMountpoints);
 }
@@ -318,7 +314,7 @@ void TestSourceTable::numbers() {
   QFETCH(QString, bitrate);
   std::string line = "STR;M;i;f;d;2;GPS;N;DEU;" + latitude.toStdString() + ";" + longitude.toStdString() +
                      ";0;0;g;none;B;N;" + bitrate.toStdString() + ";misc\n";
-  StreamRecord s = parseSourceTable(line).streams.front();
+  caster::StreamRecord s = caster::parseSourceTable(line).streams.front();
   QCOMPARE(shown(s.latitude), shown(expectedLatitude));
   QCOMPARE(shown(s.longitude), shown(expectedLongitude));
   QCOMPARE(s.bitrate, expectedBitrate);
@@ -350,7 +346,7 @@ void TestSourceTable::greatCircle() {
   QFETCH(double, lon2);
   QFETCH(double, km);
   QFETCH(double, tolerance);
-  double there = srctbl::greatCircleKm({lat1, lon1}, {lat2, lon2});
+  double there = caster::greatCircleKm({lat1, lon1}, {lat2, lon2});
   QVERIFY2(std::abs(there - km) <= tolerance, qPrintable(QString::number(there, 'f', 4)));
 }
 

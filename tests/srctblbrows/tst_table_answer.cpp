@@ -1,6 +1,6 @@
 // Reading a caster's answer without a socket: chunked bodies, the kinds of answers casters give,
 // where the table ends, and the faults as the window names them.
-#include "srctblbrows/chunked_body.h"
+#include "core/caster/chunked_body.h"
 #include "srctblbrows/table_answer.h"
 
 #include <QTest>
@@ -78,7 +78,7 @@ void TestTableAnswer::chunkedBody() {
   // Whatever the pieces, the same body.
   for (std::size_t step :
        {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(7), std::size_t(input.size() + 1)}) {
-    srctbl::ChunkedBody chunks;
+    caster::ChunkedBody chunks;
     std::string body;
     for (qsizetype at = 0; at < input.size(); at += qsizetype(step))
       chunks.feed(std::string_view(input.constData() + at,

@@ -88,6 +88,8 @@ void takeProperty(Device &device, std::string_view word) {
     device.device = std::move(value);
   else if (key == "transport_id")
     device.transportId = std::move(value);
+  else if (key == "usb")
+    device.usb = std::move(value);
 }
 
 // One line of the list; false when it has no state.

@@ -57,6 +57,7 @@ struct Device {
   std::string stateText; // as the server wrote it, e.g. "no permissions (...); see [...]"
   DeviceState state = DeviceState::Other;
   std::string product, model, device, transportId; // empty when the line has no such word
+  std::string usb;                                 // the USB path ("1-4.2") where the tools print one (Linux)
 
   bool operator==(Device const &) const = default;
 };

@@ -1,47 +1,31 @@
 #include "caster_password.h"
 
+#include "protected_store.h"
+
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 
-#include <type_traits>
-
-#include <qt6keychain/keychain.h>
+#include <optional>
 
 namespace {
 
-QString const kService = QStringLiteral("Rovanta");
-QString const kEntry = QStringLiteral("NTRIP caster password");
+std::u16string const kEntry = u"NTRIP caster password";
 
 // A keychain that asks the user to unlock it needs time; one that is not there fails at once.
 constexpr int kAnswerTimeoutMs = 30000;
 
-struct Outcome {
-  QKeychain::Error error = QKeychain::OtherError;
-  QString errorText = QStringLiteral("the keychain did not answer");
-  QString password;
-};
-
-// Runs `job` and waits for it in a local event loop, so the window keeps being drawn and a
-// keychain that never answers cannot hang the program. The job deletes itself when it ends, even
-// after the wait gave up on it.
-template <typename Job> Outcome run(Job *job) {
-  Outcome outcome;
-  QEventLoop loop;
-  QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job *) {
-    outcome.error = job->error();
-    outcome.errorText = job->errorString();
-    if constexpr (std::is_same_v<Job, QKeychain::ReadPasswordJob>)
-      outcome.password = job->textData();
-    loop.quit();
-  });
-  QTimer::singleShot(kAnswerTimeoutMs, &loop, &QEventLoop::quit);
-  job->setAutoDelete(true);
-  job->setInsecureFallback(false);
-  job->setKey(kEntry);
-  job->start();
-  loop.exec();
-  return outcome;
+// Runs one write or removal and waits for its answer with the windows drawn meanwhile, so that a
+// keychain that never answers cannot hang the program. An answer after the wait gave up goes to
+// nobody.
+platform::ProtectedAnswer await(std::function<void(platform::ProtectedDone)> const &start) {
+  auto answer = std::make_shared<std::optional<platform::ProtectedAnswer>>();
+  start([answer](platform::ProtectedAnswer const &given) { *answer = given; });
+  QDeadlineTimer deadline(kAnswerTimeoutMs);
+  while (!*answer && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  return answer->value_or(platform::ProtectedAnswer{false, {}, "the system's keychain did not answer"});
 }
 
 } // namespace
@@ -72,16 +56,12 @@ void CasterPasswordStore::startLoad(std::function<void(QString const &)> done) {
     held_ = !password.isEmpty();
     done(password);
   };
-  auto *job = new QKeychain::ReadPasswordJob(kService);
-  QObject::connect(job, &QKeychain::Job::finished, job, [job, load = load_](QKeychain::Job *) {
-    load->answer(job->error() == QKeychain::NoError ? job->textData() : QString());
+  // A store that cannot read counts as holding nothing: the field comes up empty.
+  platform::readProtected(kEntry, [load = load_](platform::ProtectedAnswer const &answer) {
+    load->answer(answer.ok ? QString::fromStdU16String(answer.secret) : QString());
   });
-  // The job stays until it ends (it deletes itself then); the wait for it does not.
-  QTimer::singleShot(kAnswerTimeoutMs, job, [load = load_] { load->answer(QString()); });
-  job->setAutoDelete(true);
-  job->setInsecureFallback(false);
-  job->setKey(kEntry);
-  job->start();
+  if (!load_->answered)
+    QTimer::singleShot(kAnswerTimeoutMs, [load = load_] { load->answer(QString()); });
 }
 
 void CasterPasswordStore::finishLoad() {
@@ -91,15 +71,15 @@ void CasterPasswordStore::finishLoad() {
 
 QString CasterPasswordStore::store(QString const &password) {
   if (password.isEmpty()) {
-    if (held_ && run(new QKeychain::DeletePasswordJob(kService)).error == QKeychain::NoError)
+    if (held_ && await([](platform::ProtectedDone done) { platform::removeProtected(kEntry, std::move(done)); }).ok)
       held_ = false;
     return {};
   }
-  auto *job = new QKeychain::WritePasswordJob(kService);
-  job->setTextData(password);
-  Outcome outcome = run(job);
-  if (outcome.error != QKeychain::NoError)
-    return outcome.errorText.isEmpty() ? QStringLiteral("no reason given") : outcome.errorText;
+  std::u16string secret = password.toStdU16String();
+  platform::ProtectedAnswer answer =
+      await([&secret](platform::ProtectedDone done) { platform::writeProtected(kEntry, secret, std::move(done)); });
+  if (!answer.ok)
+    return QString::fromStdString(answer.problem);
   held_ = true;
   return {};
 }

@@ -1,5 +1,5 @@
-// The caster password, kept in the operating system's keychain (Windows Credential Manager, macOS
-// Keychain, Secret Service on Linux) in one entry of this program, never in the settings file.
+// The caster password, kept in the operating system's keychain (Windows Credential Manager, the
+// Secret Service on Linux) in one entry of this program, never in the settings file.
 #pragma once
 
 #include <QString>
@@ -13,8 +13,9 @@ public:
   ~CasterPasswordStore();
 
   // Starts reading the stored password and returns at once: a keychain may take its time, or
-  // never answer. `done` gets the password on this thread when it answers (empty when none is
-  // stored, or when no keychain answered in time); never after this store is gone.
+  // never answer (Credential Manager answers before this returns). `done` gets the password on this
+  // thread when it answers (empty when none is stored, or when no keychain answered in time); never
+  // after this store is gone.
   void startLoad(std::function<void(QString const &)> done);
   // Waits, with the windows drawn meanwhile, until a started read has its answer.
   void finishLoad();

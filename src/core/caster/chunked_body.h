@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace srctbl {
+namespace caster {
 
 class ChunkedBody {
 public:
@@ -28,4 +28,4 @@ private:
   bool sawCr_ = false;
 };
 
-} // namespace srctbl
+} // namespace caster

@@ -1,7 +1,7 @@
 // Distance between two points on the Earth, for sorting mountpoints nearest first.
 #pragma once
 
-namespace srctbl {
+namespace caster {
 
 struct GeoPosition {
   double latitude = 0;  // degrees north
@@ -12,4 +12,4 @@ struct GeoPosition {
 // exact for near and antipodal points alike).
 double greatCircleKm(GeoPosition from, GeoPosition to);
 
-} // namespace srctbl
+} // namespace caster

@@ -1,10 +1,10 @@
-#include "great_circle.h"
+#include "core/caster/great_circle.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-namespace srctbl {
+namespace caster {
 
 double greatCircleKm(GeoPosition from, GeoPosition to) {
   constexpr double kEarthRadiusKm = 6371.0088;
@@ -17,4 +17,4 @@ double greatCircleKm(GeoPosition from, GeoPosition to) {
   return 2 * kEarthRadiusKm * std::asin(std::sqrt(std::clamp(h, 0.0, 1.0)));
 }
 
-} // namespace srctbl
+} // namespace caster

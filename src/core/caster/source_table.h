@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace srctbl {
+namespace caster {
 
 struct StreamRecord {
   std::string mountpoint;
@@ -67,4 +67,4 @@ struct SourceTable {
 // never zero. Other lines (blank, unknown record types) are skipped.
 SourceTable parseSourceTable(std::string_view text);
 
-} // namespace srctbl
+} // namespace caster

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace srctbl {
+namespace caster {
 
 void ChunkedBody::feed(std::string_view input, std::string &body) {
   std::size_t i = 0;
@@ -66,4 +66,4 @@ void ChunkedBody::feed(std::string_view input, std::string &body) {
   }
 }
 
-} // namespace srctbl
+} // namespace caster

@@ -1,9 +1,9 @@
-#include "source_table.h"
+#include "core/caster/source_table.h"
 
 #include <charconv>
 #include <cmath>
 
-namespace srctbl {
+namespace caster {
 
 namespace {
 
@@ -171,4 +171,4 @@ SourceTable parseSourceTable(std::string_view text) {
   return table;
 }
 
-} // namespace srctbl
+} // namespace caster

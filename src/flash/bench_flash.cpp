@@ -1,0 +1,69 @@
+#include "bench_flash.h"
+
+#include "core/flash/bench_receivers.h"
+
+#include <algorithm>
+#include <utility>
+
+BenchFlash::BenchFlash(QString fastbootProgram, int watchMs, QObject *parent)
+    : QObject(parent), watch_(std::move(fastbootProgram), watchMs) {
+  connect(&watch_, &FastbootWatch::devicesSeen, this, [this](std::vector<adbhost::Device> const &devices) {
+    for (auto const &receiver : receivers_)
+      receiver->takeFastbootList(devices);
+    followWatch();
+  });
+  connect(&watch_, &FastbootWatch::failed, this, &BenchFlash::paneText);
+}
+
+BenchFlash::~BenchFlash() = default;
+
+bool BenchFlash::isRunning() const {
+  return std::any_of(receivers_.begin(), receivers_.end(), [](auto const &receiver) { return receiver->isRunning(); });
+}
+
+void BenchFlash::start(std::vector<ReceiverFlashSetup> setups) {
+  if (isRunning())
+    return;
+  receivers_.clear();
+  summary_.clear();
+  clock_.start();
+  for (ReceiverFlashSetup &setup : setups) {
+    auto receiver = std::make_unique<ReceiverFlash>(std::move(setup));
+    ReceiverFlash *flash = receiver.get();
+    int const index = int(receivers_.size());
+    QString const header =
+        flash->name() + QStringLiteral(" (") + QString::fromStdString(flash->selector()) + QStringLiteral("):");
+    connect(flash, &ReceiverFlash::output, this, [this, header](QString const &text) {
+      emit paneText(header);
+      emit paneText(text.endsWith(QLatin1Char('\n')) ? text.chopped(1) : text);
+    });
+    connect(flash, &ReceiverFlash::changed, this, [this, index] { emit receiverChanged(index); });
+    connect(flash, &ReceiverFlash::finished, this, &BenchFlash::onReceiverFinished, Qt::QueuedConnection);
+    receivers_.push_back(std::move(receiver));
+  }
+  for (auto const &receiver : receivers_)
+    receiver->start();
+  followWatch();
+}
+
+void BenchFlash::stopAllAfterThisPartition() {
+  for (auto const &receiver : receivers_)
+    receiver->stopAfterThisPartition();
+}
+
+void BenchFlash::followWatch() {
+  watch_.setActive(
+      std::any_of(receivers_.begin(), receivers_.end(), [](auto const &receiver) { return receiver->isAppearing(); }));
+}
+
+void BenchFlash::onReceiverFinished() {
+  followWatch();
+  if (isRunning() || !summary_.isEmpty())
+    return;
+  std::vector<benchflash::Outcome> outcomes;
+  for (auto const &receiver : receivers_)
+    outcomes.push_back({receiver->name().toStdString(), receiver->flashed(), receiver->verdict().toStdString()});
+  summary_ = QString::fromStdString(benchflash::benchSummary(outcomes, clock_.elapsed()));
+  emit paneText(summary_);
+  emit finished(summary_);
+}

@@ -1,0 +1,48 @@
+// A bench of receivers flashed at once: one ReceiverFlash per ticked receiver, all started
+// together, a watch of `fastboot devices -l` while any of them waits to appear in fastboot mode,
+// their output for the pane under a header naming each receiver, and one summary at the end.
+#pragma once
+
+#include "receiver_flash.h"
+
+#include "core/device/fastboot_watch.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class BenchFlash : public QObject {
+  Q_OBJECT
+
+public:
+  // `watchMs`: how often fastboot is asked for its receivers while one is awaited.
+  BenchFlash(QString fastbootProgram, int watchMs = 1000, QObject *parent = nullptr);
+  ~BenchFlash() override;
+
+  // Starts one flash per setup; ignored while a bench runs.
+  void start(std::vector<ReceiverFlashSetup> setups);
+  bool isRunning() const;
+  void stopAllAfterThisPartition();
+
+  std::vector<std::unique_ptr<ReceiverFlash>> const &receivers() const { return receivers_; }
+  // "3 of 4 receivers flashed in 2:41; RX2 failed: ..."; empty until the bench has ended.
+  QString const &summary() const { return summary_; }
+
+signals:
+  void receiverChanged(int index);
+  // Text for the pane: a header naming the receiver, or what its tools printed.
+  void paneText(QString const &text);
+  void finished(QString const &summary);
+
+private:
+  void onReceiverFinished();
+  void followWatch();
+
+  FastbootWatch watch_;
+  std::vector<std::unique_ptr<ReceiverFlash>> receivers_;
+  QElapsedTimer clock_;
+  QString summary_;
+};

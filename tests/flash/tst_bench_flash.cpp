@@ -1,0 +1,130 @@
+// A bench of fixture receivers flashed at once, without the dialog: each receiver's verdict, the
+// "-s" on every line the tools get, the summary, stopping one receiver or all after the partition
+// under way, and the pane's log under a header per receiver.
+#include "flash/bench_flash.h"
+
+#include "bench_rig.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+struct Run {
+  explicit Run(BenchRig const &rig) : bench(rig.fastboot(), 100) {
+    QObject::connect(&bench, &BenchFlash::paneText, [this](QString const &text) { pane.append(text); });
+  }
+  bool wait(int seconds = 30) {
+    return QTest::qWaitFor([this] { return !bench.summary().isEmpty(); }, seconds * 1000 * testSlowdown());
+  }
+  QStringList verdicts() const {
+    QStringList made;
+    for (auto const &receiver : bench.receivers())
+      made.append(receiver->verdict());
+    return made;
+  }
+
+  BenchFlash bench;
+  QStringList pane;
+};
+
+// The calls the fixture tools got for one selector, without the selector.
+QStringList callsFor(BenchRig const &rig, QString const &selector) {
+  QStringList made;
+  for (QString const &call : rig.calls())
+    if (call.contains(QStringLiteral(" -s ") + selector + QLatin1Char(' ')))
+      made.append(call.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ') + call.section(QLatin1Char(' '), 3, 4));
+  return made;
+}
+
+} // namespace
+
+class TestBenchFlash : public QObject {
+  Q_OBJECT
+
+private slots:
+  void wholeBench();
+  void stopOneAfterBoot();
+  void stopAllWhileAppearing();
+};
+
+void TestBenchFlash::wholeBench() {
+  BenchRig rig;
+  rig.write(QStringLiteral("slow-delay"), "0.6");
+  Run run(rig);
+  run.bench.start(rig.setups());
+  QVERIFY(run.bench.isRunning());
+  QVERIFY(run.wait());
+  QCOMPARE(run.verdicts(), (QStringList{"done", "done", "failed: FAILED (remote: 'partition table doesn't exist')",
+                                        "did not appear in fastboot mode within 2 s", "done", "done",
+                                        "failed: FAILED (Write to device failed (No such device))"}));
+  QRegularExpression summary(QStringLiteral(
+      "^4 of 7 receivers flashed in 0:\\d\\d; RX3 failed: FAILED \\(remote: 'partition table doesn't exist'\\); "
+      "RX4 did not appear in fastboot mode within 2 s; RX7 failed: FAILED \\(Write to device failed \\(No such "
+      "device\\)\\)$"));
+  QVERIFY2(summary.match(run.bench.summary()).hasMatch(), qPrintable(run.bench.summary()));
+  QCOMPARE(run.pane.last(), run.bench.summary());
+
+  // Every line reaches its receiver alone, the two with one serial by their USB paths.
+  for (QString const &call : rig.calls())
+    if (!call.startsWith(QLatin1String("fastboot devices")))
+      QVERIFY2(call.contains(QRegularExpression(QStringLiteral("^(adb|fastboot) -s \\S+ "))), qPrintable(call));
+  QStringList const all = {"fastboot flash boot", "fastboot flash system", "fastboot flash usrfs"};
+  QCOMPARE(callsFor(rig, QStringLiteral("RXFAST01")), all);
+  QCOMPARE(callsFor(rig, QStringLiteral("RXSLOW02")), QStringList{"adb reboot bootloader"} + all);
+  QCOMPARE(callsFor(rig, QStringLiteral("RXFAIL03")), all.mid(0, 2));
+  QCOMPARE(callsFor(rig, QStringLiteral("RXNEVER4")), QStringList{"adb reboot bootloader"});
+  QCOMPARE(callsFor(rig, QStringLiteral("usb:1-4.5")), all);
+  QCOMPARE(callsFor(rig, QStringLiteral("usb:1-4.6")), QStringList{"adb reboot bootloader"} + all);
+  QCOMPARE(callsFor(rig, QStringLiteral("0123456789ABCDEF")), QStringList());
+  QCOMPARE(callsFor(rig, QStringLiteral("RXUNPLG7")), all.mid(0, 2));
+
+  // The pane holds each receiver's lines under a header naming it.
+  qsizetype failed = 0;
+  while (failed < run.pane.size() && !run.pane[failed].contains(QLatin1String("FAILED (remote: 'partition")))
+    ++failed;
+  QVERIFY(failed > 0 && failed < run.pane.size());
+  QCOMPARE(run.pane[failed - 1], QStringLiteral("RX3 (RXFAIL03):"));
+  qsizetype waiting = run.pane.indexOf(QStringLiteral("RX4 (RXNEVER4):"));
+  QVERIFY(waiting >= 0);
+  QVERIFY(run.pane[waiting + 1].contains(QLatin1String("-s RXNEVER4 reboot bootloader")));
+
+  // The rows end with what they did, their bars full only where all was flashed.
+  QCOMPARE(run.bench.receivers()[0]->percent(), 100);
+  QVERIFY(run.bench.receivers()[2]->percent() < 100);
+  QCOMPARE(run.bench.receivers()[0]->activity(), QStringLiteral("done"));
+}
+
+void TestBenchFlash::stopOneAfterBoot() {
+  BenchRig rig("RXFAST01 1-4.1 fastboot fast\nRXSLOW02 1-4.2 fastboot slow\n");
+  rig.write(QStringLiteral("slow-delay"), "1");
+  Run run(rig);
+  run.bench.start(rig.setups());
+  ReceiverFlash &slow = *run.bench.receivers()[1];
+  // Asked while its boot partition is being written: the write goes on to its end.
+  QVERIFY(QTest::qWaitFor([&] { return slow.activity().startsWith(QLatin1String("Writing boot")); }, 10000));
+  slow.stopAfterThisPartition();
+  QVERIFY(run.wait());
+  QCOMPARE(run.verdicts(), (QStringList{"done", "stopped after boot"}));
+  QCOMPARE(callsFor(rig, QStringLiteral("RXSLOW02")), QStringList{"fastboot flash boot"});
+  QVERIFY(run.pane.join('\n').contains(QRegularExpression(QStringLiteral("Writing 'boot' +OKAY"))));
+  QVERIFY2(run.bench.summary().startsWith(QLatin1String("1 of 2 receivers flashed in 0:0")),
+           qPrintable(run.bench.summary()));
+  QVERIFY(run.bench.summary().endsWith(QLatin1String("; RX2 stopped after boot")));
+}
+
+void TestBenchFlash::stopAllWhileAppearing() {
+  BenchRig rig("RXNEVER4 1-4.4 device never\nRXSLOW02 1-4.2 fastboot slow\n");
+  rig.write(QStringLiteral("slow-delay"), "0.5");
+  Run run(rig);
+  run.bench.start(rig.setups({true, true, false}, 200, 60000));
+  QVERIFY(QTest::qWaitFor([&] { return run.bench.receivers()[1]->activity().startsWith("Writing boot"); }, 10000));
+  QVERIFY(run.bench.receivers()[0]->activity().startsWith(QLatin1String("Waiting for the receiver in fastboot mode")));
+  run.bench.stopAllAfterThisPartition();
+  QVERIFY(run.wait());
+  QCOMPARE(run.verdicts(), (QStringList{"stopped before flashing", "stopped after boot"}));
+}
+
+QTEST_GUILESS_MAIN(TestBenchFlash)
+#include "tst_bench_flash.moc"
