@@ -245,6 +245,11 @@ int PaneText::pageAtByte(qsizetype byte) const {
   return int(page - pages_.begin()) - 1;
 }
 
+void PaneText::releasePage(int page) const {
+  if (auto const &onDisk = pages_[std::size_t(page)].onDisk)
+    onDisk->release();
+}
+
 int PaneText::pageAtChar(qsizetype offset) const {
   auto page = std::upper_bound(pages_.begin(), pages_.end(), offset,
                                [](qsizetype at, Page const &p) { return at < p.firstChar; });
@@ -352,5 +357,6 @@ void PaneText::visitAppended(qsizetype fromByte, std::function<void(std::string_
       from = mark->offset + 1; // the break shown in its place
     }
     sink(bytes.substr(from));
+    releasePage(p);
   }
 }

@@ -85,6 +85,8 @@ public:
   std::string_view pageBytes(int page) const { return pages_[std::size_t(page)].bytes(); }
   qsizetype pageFirstByte(int page) const { return pages_[std::size_t(page)].firstByte; }
   int pageAtByte(qsizetype byte) const;
+  // A page read from disk in a pass over all of the text (a search, a dump) leaves memory again.
+  void releasePage(int page) const;
 
 private:
   struct Page {

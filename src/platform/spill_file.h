@@ -14,6 +14,9 @@ class SpillView {
 public:
   virtual ~SpillView() = default;
   virtual std::string_view bytes() const = 0;
+  // The bytes are not needed again soon: they leave the program's memory (the system may keep them
+  // cached) and are read from the file again when next asked for.
+  virtual void release() const = 0;
 };
 
 class SpillFile {

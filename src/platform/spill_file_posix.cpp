@@ -20,6 +20,10 @@ public:
       ::munmap(base_, length_);
   }
   std::string_view bytes() const override { return {static_cast<char const *>(base_) + skip_, size_}; }
+  void release() const override {
+    if (base_)
+      ::madvise(base_, length_, MADV_DONTNEED);
+  }
 
 private:
   void *base_;

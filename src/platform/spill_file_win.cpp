@@ -20,6 +20,11 @@ public:
       ::UnmapViewOfFile(base_);
   }
   std::string_view bytes() const override { return {static_cast<char const *>(base_) + skip_, size_}; }
+  void release() const override {
+    // On pages that are not locked, this takes them out of the working set.
+    if (base_)
+      ::VirtualUnlock(const_cast<void *>(base_), skip_ + size_);
+  }
 
 private:
   void const *base_;

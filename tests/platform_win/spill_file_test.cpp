@@ -44,6 +44,9 @@ TEST_CASE("spill file: pieces read back through their views, also after the file
   REQUIRE(file.append(second, two) == 0);
   CHECK(one->bytes() == first);
   CHECK(two->bytes() == second);
+  // Out of the working set and back from the file when read again.
+  one->release();
+  CHECK(one->bytes() == first);
   file.close();
   CHECK(two->bytes() == second);
   one.reset();
