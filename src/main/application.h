@@ -34,10 +34,15 @@ public:
   FlashDialog &flashDialog();
   LauncherDialog &launcher();
 
-  // The settings file beside the running executable, with the executable's name; in the user's
-  // configuration folder (~/.config/Rovanta on Linux) when the executable's folder cannot be
-  // written.
-  static QString defaultSettingsFile();
+  // Where the settings are saved and where they are read from.
+  struct SettingsPlace {
+    QString file;
+    QString readFrom;
+  };
+  // The settings file beside `program`, with its name; in `userFolder` (~/.config/Rovanta on Linux)
+  // when the program's folder cannot be written. A file beside the program is read all the same
+  // until the user's folder holds one.
+  static SettingsPlace settingsPlace(QString const &program, QString const &userFolder);
 
 private:
   std::unique_ptr<SettingsStore> settings_;

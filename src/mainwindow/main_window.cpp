@@ -237,9 +237,15 @@ void MainWindow::onDump() {
   if (fileName.isEmpty())
     return;
   QString problem = pane->saveToFile(fileName);
-  if (!problem.isEmpty())
-    messages::show({this, messages::Icon::Error, QApplication::applicationName(),
-                    tr("Cannot create file \"%1\". %2").arg(fileName, problem), messages::Buttons::Ok});
+  if (problem.isEmpty())
+    return;
+  // Windows ends its descriptions with a full stop, POSIX does not.
+  if (problem.endsWith(u'.'))
+    problem.chop(1);
+  messages::show(
+      {this, messages::Icon::Error, QApplication::applicationName(),
+       tr("Cannot write file \"%1\": %2.\n\nAn existing file of that name is left as it was.").arg(fileName, problem),
+       messages::Buttons::Ok});
 }
 
 void MainWindow::showEvent(QShowEvent *event) {
@@ -287,19 +293,32 @@ bool MainWindow::saveSettings() {
                         .arg(reason),
                     messages::Buttons::Ok});
   }
-  bool closeAnyway = true;
-  if (outcome.fileError != 0) {
-    QString reason = QString::fromStdString(platform::systemErrorText(outcome.fileError));
-    // Windows ends its descriptions with a full stop, POSIX does not; the sentence gets one.
+  // Windows ends its descriptions with a full stop, POSIX does not; the sentences get one.
+  auto sentence = [](QString reason) {
     if (reason.endsWith(u'.'))
       reason.chop(1);
-    messages::Answer answer =
-        messages::show({this, messages::Icon::Error, QStringLiteral("Error"),
-                        QStringLiteral("The settings could not be saved to \"%1\": %2.\n\nClose without saving them?")
-                            .arg(settings_.path(), reason),
-                        messages::Buttons::YesNo});
-    closeAnyway = answer == messages::Answer::Yes;
-  }
+    return reason;
+  };
+  QString const &file = settings_.path();
+  QString problem;
+  if (!outcome.unreadable.isEmpty())
+    problem = QStringLiteral("The settings were not saved to \"%1\": that file could not be read (%2), and saving "
+                             "would replace what it holds.")
+                  .arg(file, sentence(outcome.unreadable));
+  else if (outcome.fileError != 0)
+    problem = QStringLiteral("The settings could not be saved to \"%1\": %2.")
+                  .arg(file, sentence(QString::fromStdString(platform::systemErrorText(outcome.fileError))));
+  if (!outcome.movedFrom.isEmpty())
+    messages::show({this, messages::Icon::Information, QStringLiteral("Settings"),
+                    QStringLiteral("The settings were read from \"%1\", whose folder cannot be written. They are "
+                                   "saved to \"%2\" from now on.")
+                        .arg(outcome.movedFrom, file),
+                    messages::Buttons::Ok});
+  bool closeAnyway = true;
+  if (!problem.isEmpty())
+    closeAnyway = messages::show({this, messages::Icon::Error, QStringLiteral("Error"),
+                                  problem + QStringLiteral("\n\nClose without saving them?"),
+                                  messages::Buttons::YesNo}) == messages::Answer::Yes;
   saving_ = false;
   return closeAnyway;
 }
