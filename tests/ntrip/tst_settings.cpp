@@ -104,9 +104,9 @@ void TestSettings::firstRunDefaultsAndFirstSave() {
       expected += history + QByteArray::number(i) + "=\n";
   expected += "gxgga=" + kDefaultGga.toUtf8() +
               "\noutmode=0\nfailstart=1\nfixrate=0\npostype=1\nposx=25.06186550\nposy=121.64574778\nposz=136.969\n"
-              "[application]\napp1=\napp2=\napp3=\n[image]\nboot=\nsystem=\nuser=\n";
+              "[application]\napp1=\napp2=\napp3=\n[image]\nboot=\nsystem=\nuser=\n[view]\ngnsspanel=1\n";
   QCOMPARE(fileText(app.iniFile()), systemLineEnds(expected));
-  QCOMPARE(expected.count('='), 35);
+  QCOMPARE(expected.count('='), 36);
 }
 
 void TestSettings::valuesComeBackNextRun() {
@@ -156,7 +156,8 @@ void TestSettings::listIndexes_data() {
   QTest::newRow("hex 0x") << QByteArray("0x4") << QString() << "90" << QByteArray("4");
   QTest::newRow("hex $") << QByteArray("$8") << QString() << "300" << QByteArray("8");
   QTest::newRow("minus one: no item") << QByteArray("-1") << QString() << "" << QByteArray("-1");
-  QTest::newRow("beyond the list: no item") << QByteArray("9") << QString() << "" << QByteArray("-1");
+  // No item holds no number: OK stops, the dialog is cancelled and the file keeps what it held.
+  QTest::newRow("beyond the list: no item") << QByteArray("9") << QString() << "" << QByteArray("9");
   QTest::newRow("not a number: default") << QByteArray("twenty") << QString() << "20" << QByteArray("1");
   QTest::newRow("typed value is not kept") << QByteArray("1") << "15"
                                            << "20" << QByteArray("-1");
@@ -173,14 +174,20 @@ void TestSettings::listIndexes() {
   writeFile(app.iniFile(), "[ntrip]\nfailstart=" + stored + "\n");
   app.startWindows();
   QString seen;
+  bool stopped = false;
   QTimer::singleShot(0, &app.ntrip(), [&] {
     seen = app.ntrip().restartIntervalBox->currentText();
     if (!typed.isEmpty())
       app.ntrip().restartIntervalBox->lineEdit()->setText(typed);
     app.ntrip().okButton->click();
+    // No item, no number: the dialog stays open to be corrected, and is left.
+    stopped = app.ntrip().isVisible();
+    if (stopped)
+      app.ntrip().cancelButton->click();
   });
   app.main().baseAction->trigger();
   QCOMPARE(seen, shown);
+  QCOMPARE(stopped, shown.isEmpty());
   app.main().close();
   QVERIFY2(fileText(app.iniFile()).contains("\nfailstart=" + storedAgain + "\n"), fileText(app.iniFile()));
 }
@@ -218,7 +225,7 @@ void TestSettings::handEditedFile() {
   QVERIFY(saved.contains("\r\n\r\n[Image]\r\nBoot=\"/srv/images/boot.img\r\nsystem=\r\nuser=\r\n[application]\r\n"));
   QCOMPARE(saved.count("[NTRIP]") + saved.count("[ntrip]"), 1);
   QCOMPARE(saved.count('\n'), saved.count("\r\n"));
-  QCOMPARE(saved.count('='), 35 + 1);
+  QCOMPARE(saved.count('='), 36 + 1);
 }
 
 void TestSettings::unchangedCloseRewritesTheSameFile() {
