@@ -34,6 +34,7 @@ template <typename SettingsT, typename Visit> void forEachKey(SettingsT &s, Visi
   char const *imageKeys[] = {"boot", "system", "user"};
   for (std::size_t i = 0; i < 3; ++i)
     visit("image", imageKeys[i], s.images[i], std::string());
+  visit("view", "gnsspanel", s.gnssPanel, 1L);
 }
 
 struct Reader {
