@@ -4,6 +4,7 @@
 #include "core/device/device_link.h"
 #include "core/settings/settings.h"
 #include "flash/flash_dialog.h"
+#include "folder_access.h"
 #include "launcher/launcher_dialog.h"
 #include "mainwindow/main_window.h"
 #include "ntrip/ntrip_options_dialog.h"
@@ -22,9 +23,10 @@
 QString Application::defaultSettingsFile() {
   QFileInfo info(QApplication::applicationFilePath());
   QString const name = info.completeBaseName() + QStringLiteral(".ini");
-  if (QFileInfo(info.absolutePath()).isWritable())
+  // An installed program's folder (/usr/bin, Program Files) is not the user's to write. Windows
+  // says so only through the folder's ACL, which QFileInfo does not consult.
+  if (platform::canCreateFilesIn(QDir::toNativeSeparators(info.absolutePath()).toStdU16String()))
     return info.absolutePath() + QLatin1Char('/') + name;
-  // An installed program's folder (/usr/bin, Program Files) is not the user's to write.
   QString const config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
   QDir().mkpath(config);
   return config + QLatin1Char('/') + name;
