@@ -17,7 +17,7 @@ BenchFlash::BenchFlash(QString fastbootProgram, int watchMs, QObject *parent)
 
 BenchFlash::~BenchFlash() = default;
 
-bool BenchFlash::isRunning() const {
+bool BenchFlash::receiversRunning() const {
   return std::any_of(receivers_.begin(), receivers_.end(), [](auto const &receiver) { return receiver->isRunning(); });
 }
 
@@ -26,6 +26,7 @@ void BenchFlash::start(std::vector<ReceiverFlashSetup> setups) {
     return;
   receivers_.clear();
   summary_.clear();
+  running_ = true;
   clock_.start();
   for (ReceiverFlashSetup &setup : setups) {
     auto receiver = std::make_unique<ReceiverFlash>(std::move(setup));
@@ -51,6 +52,12 @@ void BenchFlash::stopAllAfterThisPartition() {
     receiver->stopAfterThisPartition();
 }
 
+void BenchFlash::rebootFlashed() {
+  for (auto const &receiver : receivers_)
+    if (receiver->flashed())
+      receiver->reboot();
+}
+
 void BenchFlash::followWatch() {
   watch_.setActive(
       std::any_of(receivers_.begin(), receivers_.end(), [](auto const &receiver) { return receiver->isAppearing(); }));
@@ -58,8 +65,9 @@ void BenchFlash::followWatch() {
 
 void BenchFlash::onReceiverFinished() {
   followWatch();
-  if (isRunning() || !summary_.isEmpty())
+  if (receiversRunning() || !running_)
     return;
+  running_ = false;
   std::vector<benchflash::Outcome> outcomes;
   for (auto const &receiver : receivers_)
     outcomes.push_back({receiver->name().toStdString(), receiver->flashed(), receiver->verdict().toStdString()});

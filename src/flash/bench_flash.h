@@ -24,8 +24,11 @@ public:
 
   // Starts one flash per setup; ignored while a bench runs.
   void start(std::vector<ReceiverFlashSetup> setups);
-  bool isRunning() const;
+  // From start() until finished() has been emitted.
+  bool isRunning() const { return running_; }
   void stopAllAfterThisPartition();
+  // Sends every receiver the last bench flashed out of fastboot mode.
+  void rebootFlashed();
 
   std::vector<std::unique_ptr<ReceiverFlash>> const &receivers() const { return receivers_; }
   // "3 of 4 receivers flashed in 2:41; RX2 failed: ..."; empty until the bench has ended.
@@ -40,9 +43,11 @@ signals:
 private:
   void onReceiverFinished();
   void followWatch();
+  bool receiversRunning() const;
 
   FastbootWatch watch_;
   std::vector<std::unique_ptr<ReceiverFlash>> receivers_;
   QElapsedTimer clock_;
   QString summary_;
+  bool running_ = false;
 };

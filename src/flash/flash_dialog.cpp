@@ -1,4 +1,7 @@
 #include "flash_dialog.h"
+#include "receiver_table.h"
+
+#include "image_check.h"
 
 #include "core/console/command_words.h"
 #include "core/device/device_link.h"
@@ -27,8 +30,10 @@ constexpr char const *kImageFilters[] = {"bootloader image (img)|*.img", "system
 
 FlashDialog::FlashDialog(SettingsStore &settings, DeviceLink &device, QWidget *parent)
     : QDialog(parent), settings_(settings), device_(device), sequence_(device, *this),
-      fastbootWatch_(QString::fromLatin1(platform::kFastboot.data(), qsizetype(platform::kFastboot.size()))) {
+      fastbootWatch_(QString::fromLatin1(platform::kFastboot.data(), qsizetype(platform::kFastboot.size()))),
+      bench_(QString::fromLatin1(platform::kFastboot.data(), qsizetype(platform::kFastboot.size()))) {
   buildForm();
+  buildBench();
   connect(&sequence_, &FlashSequence::finished, this, [this] { setBusy(false); });
   connect(&fastbootWatch_, &FastbootWatch::devicesSeen, this, &FlashDialog::showFastbootDevices);
   connect(&fastbootWatch_, &FastbootWatch::failed, receiverLabel, &QLabel::setText);
@@ -104,6 +109,7 @@ void FlashDialog::buildForm() {
   connect(downloadButton, &QPushButton::clicked, this, &FlashDialog::onDownload);
   connect(stopButton, &QPushButton::clicked, this, [this] {
     sequence_.stopAfterThisPartition();
+    bench_.stopAllAfterThisPartition();
     stopButton->setEnabled(false);
   });
 }
@@ -136,7 +142,9 @@ void FlashDialog::pollFastboot(bool poll) { fastbootWatch_.setActive(poll && isV
 
 void FlashDialog::showFastbootDevices(std::vector<adbhost::Device> const &devices) {
   receiverLabel->setText(fastbootStatusText(devices));
+  fastbootSeen_ = devices;
   device_.setFastbootDevices(devices);
+  listReceivers();
 }
 
 void FlashDialog::applyPartitionBox(std::size_t row) {
@@ -155,11 +163,16 @@ void FlashDialog::browse(std::size_t row) {
 
 void FlashDialog::storeImagePaths() {
   for (std::size_t i = 0; i < 3; ++i)
-    settings_.values().images[i] = toAnsi(imageEdits[i]->text());
+    settings_.values().images[i] = toAnsiAsRead(imageEdits[i]->text(), settings_.values().images[i]);
 }
 
 void FlashDialog::onDownload() {
-  if (!device_.isConnected()) {
+  std::vector<std::size_t> ticked = receiverTable->ticked();
+  bool const several = ticked.size() > 1;
+  // One receiver goes through the console as it always has, addressed where several are attached.
+  if (ticked.size() == 1)
+    device_.selectReceiver(receiverTable->receivers()[ticked.front()].serial);
+  if (!several && !device_.isConnected()) {
     messages::Box box{this, messages::Icon::Information, QStringLiteral("Information"),
                       QStringLiteral("Please Connect First !"), messages::Buttons::OkCancel};
     if (messages::show(box) == messages::Answer::Ok)
@@ -176,7 +189,24 @@ void FlashDialog::onDownload() {
       return;
     }
   }
+  // The images the sequence will flash (ticked, with a path) are looked at before anything is sent.
+  char const *partitions[] = {"boot", "system", "user"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    ImageChoice const choice = image(i);
+    QString const problem =
+        choice.ticked && !choice.path.empty() ? imageProblem(QLatin1String(partitions[i]), choice.path) : QString();
+    if (!problem.isEmpty()) {
+      messages::show({this, messages::Icon::Error, QStringLiteral("Error"),
+                      problem + QStringLiteral("\n\nNothing was flashed."), messages::Buttons::Ok});
+      return;
+    }
+  }
   storeImagePaths();
+  if (several) {
+    startBench(ticked);
+    return;
+  }
+  benchRan_ = false;
   // A second "Download" would start a second sequence, and "OK" would reboot the device under it.
   setBusy(true);
   sequence_.start();
@@ -190,7 +220,10 @@ void FlashDialog::setBusy(bool busy) {
 }
 
 void FlashDialog::rebootAndMarkDisconnected() {
-  device_.sendFastboot("reboot");
+  if (benchRan_)
+    bench_.rebootFlashed();
+  else
+    device_.sendFastboot("reboot");
   device_.markDisconnected();
 }
 
@@ -206,12 +239,24 @@ void FlashDialog::onCancel() {
 }
 
 void FlashDialog::reject() {
+  if (bench_.isRunning()) {
+    messages::Box box{this, messages::Icon::Information, QStringLiteral("Flash Dialog"),
+                      QStringLiteral("Receivers are still being flashed. Stop each one after the partition it is "
+                                     "writing, and close the dialog once they have ended?"),
+                      messages::Buttons::OkCancel};
+    if (messages::show(box) == messages::Answer::Ok) {
+      closeWhenDone_ = true;
+      bench_.stopAllAfterThisPartition();
+    }
+    return;
+  }
   if (!isFlashing())
     QDialog::reject();
 }
 
 ImageChoice FlashDialog::image(std::size_t index) const {
-  return {partitionBoxes[index]->isChecked(), toAnsi(imageEdits[index]->text())};
+  return {partitionBoxes[index]->isChecked(),
+          toAnsiAsRead(imageEdits[index]->text(), settings_.values().images[index])};
 }
 
 void FlashDialog::setProgress(QString const &text) {

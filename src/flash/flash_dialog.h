@@ -1,7 +1,10 @@
 // The flash dialog: firmware images for the boot, system and user partitions. Showing it sends the
-// device to its bootloader, "Download" writes the ticked images, "OK" reboots the device.
+// device to its bootloader, "Download" writes the ticked images, "OK" reboots the device. Every
+// receiver it can flash is listed with a tick: with one ticked the console's sequence writes it,
+// with several ticked they are flashed at once, each by fastboot processes of its own.
 #pragma once
 
+#include "bench_flash.h"
 #include "flash_sequence.h"
 
 #include "core/device/fastboot_watch.h"
@@ -17,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class ReceiverTable;
 class SettingsStore;
 
 class FlashDialog : public QDialog, private FlashHost {
@@ -26,7 +30,7 @@ public:
   // The settings and the device link must outlive the dialog.
   FlashDialog(SettingsStore &settings, DeviceLink &device, QWidget *parent = nullptr);
 
-  bool isFlashing() const { return sequence_.isRunning(); }
+  bool isFlashing() const { return sequence_.isRunning() || bench_.isRunning(); }
 
   QPushButton *okButton = nullptr, *cancelButton = nullptr, *downloadButton = nullptr;
   // Enabled while a sequence runs: ends it once the partition under way is written.
@@ -39,12 +43,25 @@ public:
   std::array<QPushButton *, 3> browseButtons{};
   QLabel *progressLabel = nullptr;
   QLabel *receiverLabel = nullptr; // which receiver is in fastboot mode, from fastboot itself
+  // Every receiver in device state (the adb server's list) or in fastboot mode (fastboot's).
+  ReceiverTable *receiverTable = nullptr;
+  // A bench's rounds and how long a receiver sent to its bootloader has to appear (tests shorten
+  // them).
+  int benchRoundMs = kRoundMilliseconds;
+  int benchAppearMs = kAppearMilliseconds;
+  BenchFlash const &bench() const { return bench_; }
   // The browse buttons' chooser: initial folder "image" under the working folder, and the filter
   // of the partition whose check box or browse button was used last.
   filedialogs::Request imageChooser;
 
-  // Ignored while a sequence runs: closing would leave it running behind a hidden dialog.
+  // Ignored while the console's sequence runs: closing would leave it running behind a hidden
+  // dialog. While a bench runs, asks whether to stop every receiver after its partition under way
+  // and close once they have ended.
   void reject() override;
+
+signals:
+  // A bench's lines for the output pane.
+  void paneText(QString const &text);
 
 protected:
   void showEvent(QShowEvent *event) override;
@@ -63,6 +80,11 @@ private:
   void pollFastboot(bool poll);
   void showFastbootDevices(std::vector<adbhost::Device> const &devices);
   void storeImagePaths();
+  // The bench (flash_dialog_bench.cpp).
+  void buildBench();
+  void listReceivers();
+  void startBench(std::vector<std::size_t> const &ticked);
+  void onBenchFinished(QString const &summary);
   void rebootAndMarkDisconnected();
 
   ImageChoice image(std::size_t index) const override;
@@ -76,4 +98,8 @@ private:
   DeviceLink &device_;
   FlashSequence sequence_;
   FastbootWatch fastbootWatch_;
+  BenchFlash bench_;
+  std::vector<adbhost::Device> fastbootSeen_;
+  bool benchRan_ = false;      // the last Download flashed a bench
+  bool closeWhenDone_ = false; // closing was asked while the bench ran
 };

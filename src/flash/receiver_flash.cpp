@@ -69,6 +69,14 @@ void ReceiverFlash::start() {
   show();
 }
 
+void ReceiverFlash::reboot() {
+  QProcess *process =
+      run(setup_.fastboot, {QStringLiteral("-s"), QString::fromStdString(setup_.selector), QStringLiteral("reboot")});
+  connect(process, &QProcess::readyRead, this,
+          [this, process] { emit output(fromAnsi(process->readAll().toStdString())); });
+  connect(process, &QProcess::finished, process, &QObject::deleteLater);
+}
+
 void ReceiverFlash::takeFastbootList(std::vector<adbhost::Device> const &devices) {
   if (state_ != State::Appearing)
     return;

@@ -49,6 +49,8 @@ public:
   // Lets the partition under way finish and flashes no more; while waiting for the receiver to
   // appear, ends at once.
   void stopAfterThisPartition();
+  // Sends the receiver out of fastboot mode ("fastboot -s SELECTOR reboot"), as OK does.
+  void reboot();
   // What `fastboot devices -l` lists now; only read while waiting for the receiver to appear.
   void takeFastbootList(std::vector<adbhost::Device> const &devices);
 

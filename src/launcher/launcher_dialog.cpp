@@ -88,11 +88,11 @@ void LauncherDialog::exec(std::size_t row) {
     return;
   }
   // A program that cannot be started shows nothing: the user sees that nothing came up.
-  platform::startDetachedProgram(toAnsi(line));
+  platform::startDetachedProgram(toAnsiAsRead(line, settings_.values().applications[row]));
 }
 
 void LauncherDialog::onOk() {
   for (std::size_t i = 0; i < 3; ++i)
-    settings_.values().applications[i] = toAnsi(commandEdits[i]->text());
+    settings_.values().applications[i] = toAnsiAsRead(commandEdits[i]->text(), settings_.values().applications[i]);
   accept();
 }

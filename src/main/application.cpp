@@ -2,6 +2,7 @@
 
 #include "core/console/console.h"
 #include "core/device/device_link.h"
+#include "core/gnss/gnss_feed.h"
 #include "core/settings/settings.h"
 #include "flash/flash_dialog.h"
 #include "folder_access.h"
@@ -20,21 +21,37 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 
-QString Application::defaultSettingsFile() {
-  QFileInfo info(QApplication::applicationFilePath());
+Application::SettingsPlace Application::settingsPlace(QString const &program, QString const &userFolder) {
+  QFileInfo info(program);
   QString const name = info.completeBaseName() + QStringLiteral(".ini");
+  QString const beside = info.absolutePath() + QLatin1Char('/') + name;
   // An installed program's folder (/usr/bin, Program Files) is not the user's to write. Windows
   // says so only through the folder's ACL, which QFileInfo does not consult.
   if (platform::canCreateFilesIn(QDir::toNativeSeparators(info.absolutePath()).toStdU16String()))
-    return info.absolutePath() + QLatin1Char('/') + name;
-  QString const config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-  QDir().mkpath(config);
-  return config + QLatin1Char('/') + name;
+    return {beside, beside};
+  QDir().mkpath(userFolder);
+  QString const own = userFolder + QLatin1Char('/') + name;
+  QFileInfo const ownInfo(own);
+  if (!ownInfo.exists() && !ownInfo.isSymLink() && QFileInfo(beside).exists())
+    return {own, beside};
+  return {own, own};
 }
 
+namespace {
+
+std::unique_ptr<SettingsStore> settingsStore(QString const &settingsFile) {
+  if (!settingsFile.isEmpty())
+    return std::make_unique<SettingsStore>(settingsFile);
+  Application::SettingsPlace place = Application::settingsPlace(
+      QApplication::applicationFilePath(), QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+  return std::make_unique<SettingsStore>(place.file, place.readFrom);
+}
+
+} // namespace
+
 Application::Application(QString const &settingsFile)
-    : settings_(std::make_unique<SettingsStore>(settingsFile.isEmpty() ? defaultSettingsFile() : settingsFile)),
-      console_(std::make_unique<Console>()), device_(std::make_unique<DeviceLink>(*console_)) {
+    : settings_(settingsStore(settingsFile)), console_(std::make_unique<Console>()),
+      device_(std::make_unique<DeviceLink>(*console_)), gnss_(std::make_unique<GnssFeed>(*console_, *device_)) {
   // Two slow first steps of any window run side by side: a worker fills the font database (the
   // system's font configuration is read, and a stand-in for the form's font found) while this
   // thread starts the interpreter and reaches the accessibility bus.
@@ -43,7 +60,7 @@ Application::Application(QString const &settingsFile)
   Console::StartResult started = console_->start();
   settings_->load();
   QAccessible::isActive(); // the first question connects to the accessibility bus
-  mainWindow_ = std::make_unique<MainWindow>(*console_, *device_, *settings_);
+  mainWindow_ = std::make_unique<MainWindow>(*console_, *device_, *gnss_, *settings_);
 
   // The dialogs are made when first opened, so that the main window shows sooner.
   MainWindow *window = mainWindow_.get();
@@ -56,6 +73,16 @@ Application::Application(QString const &settingsFile)
     launcher.raise();
     launcher.activateWindow();
   });
+  if (QString problem = settings_->readProblem(); !problem.isEmpty()) {
+    if (problem.endsWith(u'.'))
+      problem.chop(1);
+    messages::show(
+        {window, messages::Icon::Error, QStringLiteral("Settings"),
+         QStringLiteral("The settings file \"%1\" cannot be read: %2.\n\nThe program starts with the default "
+                        "settings, and does not save over that file.")
+             .arg(settings_->readFrom(), problem),
+         messages::Buttons::Ok});
+  }
   for (platform::SystemError const &error : started.pipes)
     messages::reportSystemError(QString::fromStdString(error.operation), error.code);
   using Outcome = platform::InterpreterStart::Outcome;
@@ -74,8 +101,11 @@ NtripOptionsDialog &Application::ntripDialog() {
 }
 
 FlashDialog &Application::flashDialog() {
-  if (!flashDialog_)
+  if (!flashDialog_) {
     flashDialog_ = new FlashDialog(*settings_, *device_, mainWindow_.get());
+    // A bench's processes run outside the console; their lines still reach its pane.
+    QObject::connect(flashDialog_, &FlashDialog::paneText, console_.get(), &Console::notice);
+  }
   return *flashDialog_;
 }
 

@@ -10,6 +10,7 @@
 class Console;
 class DeviceLink;
 class FlashDialog;
+class GnssFeed;
 class LauncherDialog;
 class MainWindow;
 class NtripOptionsDialog;
@@ -28,21 +29,28 @@ public:
   SettingsStore &settings() { return *settings_; }
   Console &console() { return *console_; }
   DeviceLink &device() { return *device_; }
+  GnssFeed &gnss() { return *gnss_; }
   MainWindow &mainWindow() { return *mainWindow_; }
   // Each dialog is made on its first use.
   NtripOptionsDialog &ntripDialog();
   FlashDialog &flashDialog();
   LauncherDialog &launcher();
 
-  // The settings file beside the running executable, with the executable's name; in the user's
-  // configuration folder (~/.config/Rovanta on Linux) when the executable's folder cannot be
-  // written.
-  static QString defaultSettingsFile();
+  // Where the settings are saved and where they are read from.
+  struct SettingsPlace {
+    QString file;
+    QString readFrom;
+  };
+  // The settings file beside `program`, with its name; in `userFolder` (~/.config/Rovanta on Linux)
+  // when the program's folder cannot be written. A file beside the program is read all the same
+  // until the user's folder holds one.
+  static SettingsPlace settingsPlace(QString const &program, QString const &userFolder);
 
 private:
   std::unique_ptr<SettingsStore> settings_;
   std::unique_ptr<Console> console_;
   std::unique_ptr<DeviceLink> device_;
+  std::unique_ptr<GnssFeed> gnss_;
   std::unique_ptr<MainWindow> mainWindow_;
   // Owned by the main window, so that they stay in front of it and centre on it.
   NtripOptionsDialog *ntripDialog_ = nullptr;

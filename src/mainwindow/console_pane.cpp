@@ -2,8 +2,11 @@
 
 #include "console_pane_accessible.h"
 
+#include "core/text/ansi_text.h"
 #include "platform/codepage.h"
 #include "platform/line_end.h"
+#include "platform/system_error.h"
+#include "platform/whole_file.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -152,19 +155,17 @@ QString ConsolePane::wholeText(qsizetype fromShown) const {
 }
 
 QString ConsolePane::saveToFile(QString const &fileName) const {
-  QFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    return file.errorString();
-  bool written = true;
-  // Piece by piece: a dump of a long log never holds a second copy of it.
-  text_.visitAppended(0, [&](std::string_view piece) {
-    std::string bytes = platform::utf8ToAnsi(piece);
-    written = written && file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
-  });
-  if (!written)
-    return file.errorString();
-  file.close();
-  return file.error() == QFileDevice::NoError ? QString() : file.errorString();
+  std::string const path = toAnsi(fileName);
+  // A file made read-only is kept; any other is replaced without a question, as a dump always was.
+  int code = platform::writeProtection(path);
+  if (code == 0)
+    // The old file stays whole until the new one is; piece by piece, a dump of a long log never
+    // holds a second copy of it.
+    code = platform::replaceWholeFile(path, [this](platform::PieceWriter const &write) {
+      bool written = true;
+      text_.visitAppended(0, [&](std::string_view piece) { written = written && write(platform::utf8ToAnsi(piece)); });
+    });
+  return code == 0 ? QString() : QString::fromStdString(platform::systemErrorText(code));
 }
 
 qsizetype ConsolePane::offsetOf(Place place) const {

@@ -41,8 +41,9 @@ public:
   // Everything appended since the last clear, each entry followed by the platform's line end;
   // from the `fromShown`-th UTF-16 unit of what the view shows on, when given.
   QString wholeText(qsizetype fromShown = 0) const;
-  // Writes the text as appended in the system code page, replacing the file. Returns the reason
-  // of a failure, empty on success.
+  // Writes the text as appended in the system code page, replacing the file; a failure leaves an
+  // existing file whole, and a read-only one is not replaced. Returns the system's reason of a
+  // failure, empty on success.
   QString saveToFile(QString const &fileName) const;
 
   PaneText const &text() const { return text_; }

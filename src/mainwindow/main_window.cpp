@@ -3,11 +3,13 @@
 #include "console_pane.h"
 #include "console_status.h"
 #include "find_bar.h"
+#include "gnss_panel.h"
 #include "stop_key.h"
 
 #include "core/console/console.h"
 #include "core/device/device_link.h"
 #include "core/device/receiver_status.h"
+#include "core/gnss/gnss_feed.h"
 #include "core/settings/settings.h"
 #include "platform/system_error.h"
 #include "ui/file_dialogs.h"
@@ -27,9 +29,10 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-MainWindow::MainWindow(Console &console, DeviceLink &device, SettingsStore &settings, QWidget *parent)
+MainWindow::MainWindow(Console &console, DeviceLink &device, GnssFeed &gnss, SettingsStore &settings, QWidget *parent)
     : QMainWindow(parent), console_(console), device_(device), settings_(settings) {
   buildWindow();
+  buildGnssPanel(gnss);
   buildMenus();
   setWindowTitle(applicationCaption());
 
@@ -115,11 +118,36 @@ void MainWindow::buildWindow() {
   statusBar()->setFixedHeight(19);
 }
 
+void MainWindow::buildGnssPanel(GnssFeed &gnss) {
+  gnssPanel = new GnssPanel(gnss, this);
+  addDockWidget(Qt::RightDockWidgetArea, gnssPanel);
+  gnssPanel->hide();
+  gnssAction = gnssPanel->toggleViewAction();
+  gnssAction->setText(QStringLiteral("GNSS"));
+  // The dock follows its hide and show events only: hidden before the window was shown, it had none.
+  gnssAction->setChecked(false);
+  connect(gnssAction, &QAction::triggered, this, [this](bool shown) { settings_.values().gnssPanel = shown ? 1 : 0; });
+  connect(gnssPanel, &GnssPanel::closedByUser, this, [this] { settings_.values().gnssPanel = 0; });
+  connect(&gnss, &GnssFeed::changed, this, [this, &gnss] {
+    if (gnssPanel->isHidden() && settings_.values().gnssPanel != 0 && gnss.counts().used > 0)
+      gnssPanel->show();
+  });
+  gnssStatus = new QLabel;
+  gnssStatus->setObjectName(QStringLiteral("gnssStatus"));
+  gnssStatus->setAccessibleName(QStringLiteral("GNSS"));
+  statusBar()->addPermanentWidget(gnssStatus);
+  connect(gnssPanel, &GnssPanel::statusTextChanged, gnssStatus, [this](QString const &text) {
+    gnssStatus->setText(text);
+    gnssStatus->setAccessibleName(text.isEmpty() ? QStringLiteral("GNSS") : QStringLiteral("GNSS: ") + text);
+  });
+}
+
 void MainWindow::buildMenus() {
   QMenu *device = menuBar()->addMenu(QStringLiteral("&Device"));
   connectAction = device->addAction(QStringLiteral("Connect"), &device_, &DeviceLink::connectDevice);
   disconnectAction = device->addAction(QStringLiteral("Disconnect"), &device_, &DeviceLink::disconnectDevice);
   receiverMenu = device->addMenu(QStringLiteral("Receiver"));
+  device->addAction(gnssAction);
   struct Item {
     char const *caption;
     DeviceCommand command;
@@ -156,6 +184,8 @@ void MainWindow::buildMenus() {
   launcherAction = menuBar()
                        ->addMenu(QStringLiteral("&Application"))
                        ->addAction(QStringLiteral("Navigate"), this, &MainWindow::launcherRequested);
+
+  menuBar()->addMenu(QStringLiteral("&View"))->addAction(gnssAction);
 
   QMenu *consoleMenu = menuBar()->addMenu(QStringLiteral("&Console"));
   // Shown as the key is named on the keyboard: Qt would name Ctrl+Break after the Pause key.
@@ -235,9 +265,15 @@ void MainWindow::onDump() {
   if (fileName.isEmpty())
     return;
   QString problem = pane->saveToFile(fileName);
-  if (!problem.isEmpty())
-    messages::show({this, messages::Icon::Error, QApplication::applicationName(),
-                    tr("Cannot create file \"%1\". %2").arg(fileName, problem), messages::Buttons::Ok});
+  if (problem.isEmpty())
+    return;
+  // Windows ends its descriptions with a full stop, POSIX does not.
+  if (problem.endsWith(u'.'))
+    problem.chop(1);
+  messages::show(
+      {this, messages::Icon::Error, QApplication::applicationName(),
+       tr("Cannot write file \"%1\": %2.\n\nAn existing file of that name is left as it was.").arg(fileName, problem),
+       messages::Buttons::Ok});
 }
 
 void MainWindow::showEvent(QShowEvent *event) {
@@ -285,19 +321,32 @@ bool MainWindow::saveSettings() {
                         .arg(reason),
                     messages::Buttons::Ok});
   }
-  bool closeAnyway = true;
-  if (outcome.fileError != 0) {
-    QString reason = QString::fromStdString(platform::systemErrorText(outcome.fileError));
-    // Windows ends its descriptions with a full stop, POSIX does not; the sentence gets one.
+  // Windows ends its descriptions with a full stop, POSIX does not; the sentences get one.
+  auto sentence = [](QString reason) {
     if (reason.endsWith(u'.'))
       reason.chop(1);
-    messages::Answer answer =
-        messages::show({this, messages::Icon::Error, QStringLiteral("Error"),
-                        QStringLiteral("The settings could not be saved to \"%1\": %2.\n\nClose without saving them?")
-                            .arg(settings_.path(), reason),
-                        messages::Buttons::YesNo});
-    closeAnyway = answer == messages::Answer::Yes;
-  }
+    return reason;
+  };
+  QString const &file = settings_.path();
+  QString problem;
+  if (!outcome.unreadable.isEmpty())
+    problem = QStringLiteral("The settings were not saved to \"%1\": that file could not be read (%2), and saving "
+                             "would replace what it holds.")
+                  .arg(file, sentence(outcome.unreadable));
+  else if (outcome.fileError != 0)
+    problem = QStringLiteral("The settings could not be saved to \"%1\": %2.")
+                  .arg(file, sentence(QString::fromStdString(platform::systemErrorText(outcome.fileError))));
+  if (!outcome.movedFrom.isEmpty())
+    messages::show({this, messages::Icon::Information, QStringLiteral("Settings"),
+                    QStringLiteral("The settings were read from \"%1\", whose folder cannot be written. They are "
+                                   "saved to \"%2\" from now on.")
+                        .arg(outcome.movedFrom, file),
+                    messages::Buttons::Ok});
+  bool closeAnyway = true;
+  if (!problem.isEmpty())
+    closeAnyway = messages::show({this, messages::Icon::Error, QStringLiteral("Error"),
+                                  problem + QStringLiteral("\n\nClose without saving them?"),
+                                  messages::Buttons::YesNo}) == messages::Answer::Yes;
   saving_ = false;
   return closeAnyway;
 }

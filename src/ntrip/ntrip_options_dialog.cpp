@@ -13,7 +13,11 @@
 #include "ui/form_font.h"
 #include "ui/messages.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,62 +47,97 @@ void NtripOptionsDialog::buildForm() {
   QPalette white = palette();
   white.setColor(QPalette::Window, Qt::white);
   setPalette(white);
-  setFixedSize(318, 221);
 
-  // Labels take the width of their caption, whatever font the system substitutes for Tahoma.
-  auto label = [this](char const *text, int left, int top) {
-    auto *l = new QLabel(QString::fromLatin1(text), this);
-    l->move(left, top);
-    l->adjustSize();
-    return l;
-  };
-  auto edit = [this](char const *text, int left, int top, int width) {
-    auto *e = new QLineEdit(QString::fromLatin1(text), this);
-    e->setGeometry(left, top, width, 21);
-    return e;
-  };
-  auto combo = [this](QStringList const &items, int left, int top, int width) {
+  auto label = [this](char const *text) { return new QLabel(QString::fromLatin1(text), this); };
+  auto edit = [this](char const *text) { return new QLineEdit(QString::fromLatin1(text), this); };
+  auto combo = [this](QStringList const &items) {
     auto *c = new QComboBox(this);
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
     c->addItems(items);
-    c->setGeometry(left, top, width, 21);
     return c;
   };
-  auto button = [this](char const *text, int left) {
+  auto button = [this](char const *text) {
     auto *b = new QPushButton(QString::fromLatin1(text), this);
-    b->setGeometry(left, 121, 89, 29);
     // Enter in a field must not confirm: confirming reboots a connected device.
     b->setAutoDefault(false);
     return b;
   };
 
-  addressLabel = label("TCP Server Address", 8, 4);
-  portLabel = label("Port", 212, 4);
-  addressBox = combo({}, 6, 18, 203);
-  portEdit = edit("2101", 210, 18, 101);
-  mountpointLabel = label("Mountpoint", 8, 42);
-  userLabel = label("User-ID", 110, 42);
-  passwordLabel = label("Password", 212, 42);
-  mountpointBox = combo({}, 6, 56, 101);
-  userEdit = edit("", 107, 56, 101);
-  passwordEdit = edit("", 209, 56, 101);
+  // Created in tab order: caster, login, sentence or output mode, restart interval, fix rate,
+  // buttons, reference position.
+  addressLabel = label("TCP Server Address");
+  portLabel = label("Port");
+  addressBox = combo({});
+  portEdit = edit("2101");
+  mountpointLabel = label("Mountpoint");
+  userLabel = label("User-ID");
+  passwordLabel = label("Password");
+  mountpointBox = combo({});
+  userEdit = edit("");
+  passwordEdit = edit("");
   passwordEdit->setEchoMode(QLineEdit::Password);
-  sentenceLabel = label("GXGGA", 8, 80);
-  restartIntervalLabel = label("FS Interval", 208, 80);
-  fixrateLabel = label("Fixrate", 267, 80);
-  sentenceEdit = edit("", 6, 96, 203);
-  outputModeBox = combo({"http", "rtsp", "ntrip1", "udp"}, 8, 94, 201);
-  restartIntervalBox = combo({"10", "20", "30", "60", "90", "120", "180", "240", "300"}, 213, 94, 48);
-  fixrateBox = combo({"1", "5"}, 267, 94, 34);
-  browseButton = button("&Ntrip...", 6);
-  okButton = button("&OK", 130);
-  cancelButton = button("&Cancel", 223);
+  sentenceLabel = label("GXGGA");
+  restartIntervalLabel = label("FS Interval");
+  fixrateLabel = label("Fixrate");
+  sentenceEdit = edit("");
+  outputModeBox = combo({"http", "rtsp", "ntrip1", "udp"});
+  restartIntervalBox = combo({"10", "20", "30", "60", "90", "120", "180", "240", "300"});
+  fixrateBox = combo({"1", "5"});
+  browseButton = button("&Ntrip...");
+  okButton = button("&OK");
+  cancelButton = button("&Cancel");
   positionTypeBox = new QComboBox(this);
   positionTypeBox->addItems({"X/Y/Z-ECEF (m)", "Lat/Lon/Height (deg/m)"});
-  positionTypeBox->setGeometry(6, 164, 137, 21);
-  for (std::size_t i = 0; i < positionEdits.size(); ++i)
-    positionEdits[i] = edit("", 6 + int(i) * 104, 191, 96);
+  for (QLineEdit *&position : positionEdits)
+    position = edit("");
+
+  // Captions over fields in three columns, the third shared by restart interval and fix rate; the
+  // address and the sentence take two.
+  auto *grid = new QGridLayout;
+  // Each caption close over its field, as the rows have always stood.
+  grid->setVerticalSpacing(2);
+  grid->addWidget(addressLabel, 0, 0, 1, 2);
+  grid->addWidget(portLabel, 0, 2, 1, 2);
+  grid->addWidget(addressBox, 1, 0, 1, 2);
+  grid->addWidget(portEdit, 1, 2, 1, 2);
+  grid->addWidget(mountpointLabel, 2, 0);
+  grid->addWidget(userLabel, 2, 1);
+  grid->addWidget(passwordLabel, 2, 2, 1, 2);
+  grid->addWidget(mountpointBox, 3, 0);
+  grid->addWidget(userEdit, 3, 1);
+  grid->addWidget(passwordEdit, 3, 2, 1, 2);
+  grid->addWidget(sentenceLabel, 4, 0, 1, 2);
+  grid->addWidget(restartIntervalLabel, 4, 2);
+  grid->addWidget(fixrateLabel, 4, 3);
+  grid->addWidget(sentenceEdit, 5, 0, 1, 2);
+  grid->addWidget(outputModeBox, 5, 0, 1, 2);
+  grid->addWidget(restartIntervalBox, 5, 2);
+  grid->addWidget(fixrateBox, 5, 3);
+  for (int column = 0; column < 4; ++column)
+    grid->setColumnStretch(column, column < 2 ? 2 : 1);
+
+  auto *buttons = new QHBoxLayout;
+  buttons->addWidget(browseButton);
+  buttons->addStretch();
+  buttons->addWidget(okButton);
+  buttons->addWidget(cancelButton);
+
+  // The type over two of the three coordinates.
+  auto *position = new QGridLayout;
+  position->addWidget(positionTypeBox, 0, 0, 1, 2);
+  for (std::size_t i = 0; i < positionEdits.size(); ++i) {
+    position->addWidget(positionEdits[i], 1, int(i));
+    position->setColumnStretch(int(i), 1);
+  }
+
+  auto *form = new QVBoxLayout(this);
+  form->addLayout(grid);
+  form->addSpacing(form->spacing());
+  form->addLayout(buttons);
+  form->addSpacing(form->spacing());
+  form->addLayout(position);
+  form->addStretch();
 
   // The fields carry their captions for screen readers, as the labels beside them show them.
   for (auto [field, caption] : {std::pair<QWidget *, QLabel *>{addressBox, addressLabel},
@@ -122,8 +161,8 @@ void NtripOptionsDialog::buildForm() {
   connect(browsers_, &BrowserHandOff::replied, this, &NtripOptionsDialog::takeBrowserReply);
   connect(browseButton, &QPushButton::clicked, this, &NtripOptionsDialog::startBrowser);
   connect(okButton, &QPushButton::clicked, this, [this] {
-    onOk();
-    accept();
+    if (onOk())
+      accept();
   });
   connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -166,15 +205,19 @@ void NtripOptionsDialog::fillFromSettings() {
 void NtripOptionsDialog::layOut() {
   bool const rover = role_ == NtripRole::Rover;
   addressLabel->setText(QStringLiteral("NTRIP Caster Host"));
-  addressLabel->adjustSize();
   sentenceEdit->setVisible(rover);
   outputModeBox->setVisible(!rover);
   sentenceLabel->setText(rover ? QStringLiteral("NMEA to Caster") : QStringLiteral("Output Mode"));
-  sentenceLabel->adjustSize();
   sentenceLabel->setBuddy(rover ? static_cast<QWidget *>(sentenceEdit) : outputModeBox);
   fixrateBox->setVisible(rover);
   fixrateLabel->setVisible(rover);
-  setFixedHeight(rover ? positionTypeBox->y() - 4 : positionEdits[0]->y() + positionEdits[0]->height() + 6);
+  // A rover has no reference position: its row goes and the window shrinks to what is left.
+  positionTypeBox->setVisible(!rover);
+  for (QLineEdit *edit : positionEdits)
+    edit->setVisible(!rover);
+  // The window is hidden: the layout learns of the rows it lost only when asked.
+  layout()->activate();
+  adjustSize();
   // The browser answers the dialog it finds by this caption.
   setWindowTitle(rover ? QStringLiteral("NTRIP Client Options") : QStringLiteral("NTRIP Server Options"));
 }
@@ -188,75 +231,100 @@ void NtripOptionsDialog::refillList(QComboBox *box, ntrip::History const &histor
   box->setEditText(text);
 }
 
-void NtripOptionsDialog::onOk() {
-  // Read before pushHistory empties the two boxes.
-  ntrip::CasterPathParts fields{
-      toAnsi(userEdit->text()), toAnsi(passwordEdit->text()),         toAnsi(addressBox->currentText()),
-      toAnsi(portEdit->text()), toAnsi(mountpointBox->currentText()), toAnsi(sentenceEdit->text())};
+bool NtripOptionsDialog::onOk() {
   NtripSettings &s = settings_.values().ntrip;
+  // Fields the user left as they were filled keep their bytes; a list's field may hold an entry
+  // picked from its history.
+  ntrip::CasterPathParts const shown = ntrip::SplitCasterPath(s.casterPath);
+  auto listText = [](QComboBox const *box, std::string const &filled, ntrip::History const &history) {
+    QString const text = box->currentText();
+    if (text == fromAnsi(filled))
+      return filled;
+    for (std::string const &entry : history)
+      if (text == fromAnsi(entry))
+        return entry;
+    return toAnsi(text);
+  };
+  // Read before pushHistory empties the two boxes.
+  ntrip::CasterPathParts fields{toAnsiAsRead(userEdit->text(), shown.user),
+                                toAnsiAsRead(passwordEdit->text(), shown.password),
+                                listText(addressBox, shown.address, s.hostHistory),
+                                toAnsiAsRead(portEdit->text(), shown.port),
+                                listText(mountpointBox, shown.mountpoint, s.mountpointHistory),
+                                toAnsiAsRead(sentenceEdit->text(), shown.sentence)};
+  std::array<std::string, 3> position;
+  for (std::size_t i = 0; i < positionEdits.size(); ++i)
+    position[i] = toAnsiAsRead(positionEdits[i]->text(), s.position[i]);
+  // Nothing is taken before the script is written: a stop here leaves the settings as they were
+  // and the dialog open with what was typed.
+  if (!writeStartScript(fields, position))
+    return false;
   s.casterPath = ntrip::ComposeCasterPath(fields);
   s.sentence = fields.sentence;
   s.outMode = selectedIndex(outputModeBox);
   s.failStart = selectedIndex(restartIntervalBox);
   s.fixrate = selectedIndex(fixrateBox);
   s.positionType = selectedIndex(positionTypeBox);
-  for (std::size_t i = 0; i < positionEdits.size(); ++i)
-    s.position[i] = toAnsi(positionEdits[i]->text());
-  pushHistory(addressBox, s.hostHistory);
-  pushHistory(mountpointBox, s.mountpointHistory);
-  if (!writeStartScript(fields))
-    return;
+  s.position = position;
+  pushHistory(addressBox, s.hostHistory, fields.address);
+  pushHistory(mountpointBox, s.mountpointHistory, fields.mountpoint);
   if (device_.isConnected()) {
     for (std::string const &line : ntrip::deploymentCommands(platform::kAdb))
       device_.sendLine(line);
     messages::notify(this, QStringLiteral("rebooting, wait a moment !"));
   }
+  return true;
 }
 
-bool NtripOptionsDialog::writeStartScript(ntrip::CasterPathParts const &fields) {
-  auto integer = [this](QComboBox *box, char const *what) -> std::optional<int> {
+bool NtripOptionsDialog::writeStartScript(ntrip::CasterPathParts const &fields,
+                                          std::array<std::string, 3> const &position) {
+  auto stop = [this](QString const &text) {
+    messages::show({this, messages::Icon::Error, QStringLiteral("Error"),
+                    text + QStringLiteral("\n\nNo start script was written and nothing was sent to the device. "
+                                          "Correct it and press OK again."),
+                    messages::Buttons::Ok});
+  };
+  auto integer = [&](QComboBox *box, QLabel const *caption) -> std::optional<int> {
     std::optional<int> value = ntrip::scriptInteger(toAnsi(box->currentText()));
-    if (!value)
-      messages::show({this, messages::Icon::Error, QStringLiteral("Error"),
-                      QStringLiteral("The %1 \"%2\" is not a whole number.\n\n"
-                                     "No start script was written and nothing was sent to the device.")
-                          .arg(QLatin1String(what), box->currentText()),
-                      messages::Buttons::Ok});
+    if (!value) {
+      stop(QStringLiteral("%1: \"%2\" is not a whole number.").arg(caption->text(), box->currentText()));
+      box->setFocus();
+      box->lineEdit()->selectAll();
+    }
     return value;
   };
   std::string script;
   if (role_ == NtripRole::Rover) {
-    std::optional<int> fixrate = integer(fixrateBox, "fix rate");
-    std::optional<int> interval =
-        fixrate ? integer(restartIntervalBox, "restart interval (FS Interval)") : std::nullopt;
+    std::optional<int> fixrate = integer(fixrateBox, fixrateLabel);
+    std::optional<int> interval = fixrate ? integer(restartIntervalBox, restartIntervalLabel) : std::nullopt;
     if (!interval)
       return false;
     script = ntrip::roverStartScript({fields.address, fields.port, fields.mountpoint, fields.user, fields.password,
                                       fields.sentence, *fixrate, *interval});
   } else {
-    std::optional<int> interval = integer(restartIntervalBox, "restart interval (FS Interval)");
+    std::optional<int> interval = integer(restartIntervalBox, restartIntervalLabel);
     if (!interval)
       return false;
     script = ntrip::baseStartScript({fields.address, fields.port, fields.mountpoint, fields.user, fields.password,
-                                     selectedIndex(outputModeBox) + 1, selectedIndex(positionTypeBox),
-                                     toAnsi(positionEdits[0]->text()), toAnsi(positionEdits[1]->text()),
-                                     toAnsi(positionEdits[2]->text()), *interval});
+                                     selectedIndex(outputModeBox) + 1, selectedIndex(positionTypeBox), position[0],
+                                     position[1], position[2], *interval});
   }
   // The script holds the caster password: readable by the current user only.
   if (int code = platform::writeOwnerOnlyFile(ntrip::kStartScriptName, script); code != 0) {
-    messages::show(
-        {this, messages::Icon::Error, QStringLiteral("Error"),
-         QStringLiteral("The start script \"%1\" could not be written: %2\n\nNothing was sent to the device.")
-             .arg(QString::fromLatin1(ntrip::kStartScriptName),
-                  QString::fromStdString(platform::systemErrorText(code))),
-         messages::Buttons::Ok});
+    QString reason = QString::fromStdString(platform::systemErrorText(code));
+    // Windows ends its descriptions with a full stop, POSIX does not; the sentence gets one.
+    if (reason.endsWith(u'.'))
+      reason.chop(1);
+    stop(QStringLiteral("The start script \"%1\" could not be written: %2.")
+             .arg(QDir::toNativeSeparators(QFileInfo(QString::fromLatin1(ntrip::kStartScriptName)).absoluteFilePath()),
+                  reason));
     return false;
   }
   return true;
 }
 
-void NtripOptionsDialog::pushHistory(QComboBox *box, ntrip::History &history) {
-  ntrip::pushHistoryEntry(history, toAnsi(box->currentText()));
+void NtripOptionsDialog::pushHistory(QComboBox *box, ntrip::History &history, std::string const &entry) {
+  ntrip::pushHistoryEntry(history, entry);
   box->clear();
   box->clearEditText();
   for (std::string const &entry : ntrip::shownEntries(history))

@@ -56,12 +56,15 @@ private:
   void buildForm();
   void layOut();
   void fillFromSettings();
-  void onOk();
-  // Puts the box's text at the front of `history` and refills the box's list from it.
-  void pushHistory(QComboBox *box, ntrip::History &history);
+  // Writes the start script and takes the fields; false, with the dialog to stay open, when the
+  // script could not be made or written.
+  bool onOk();
+  // Puts `entry` (the box's text) at the front of `history` and refills the box's list from it.
+  void pushHistory(QComboBox *box, ntrip::History &history, std::string const &entry);
   void refillList(QComboBox *box, ntrip::History const &history);
-  // The start script for the current role; false when it could not be written.
-  bool writeStartScript(ntrip::CasterPathParts const &fields);
+  // The start script for the current role, with the base's reference position as read from its
+  // fields; false, after saying which field or file stopped it, when it could not be written.
+  bool writeStartScript(ntrip::CasterPathParts const &fields, std::array<std::string, 3> const &position);
 
   SettingsStore &settings_;
   DeviceLink &device_;

@@ -2,23 +2,13 @@
 
 #include "integer_text.h"
 
-#include "codepage.h"
 #include "line_end.h"
-#include "system_error.h"
+#include "whole_file.h"
 
-#include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <limits>
 #include <optional>
-#include <system_error>
-#include <type_traits>
 
 namespace platform {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Each entry of lines_ holds one line with its own line end ("\r\n", "\n", a lone "\r", or none for
 // a last line without one), so that text() gives back every byte that was read.
@@ -85,8 +75,6 @@ std::string_view unquoted(std::string_view value) {
   return value;
 }
 
-// Paths come as 8-bit text in the system code page; the wide file functions of Windows need them
-// converted, while POSIX takes the bytes as they are.
 // `value` as it is written after the equals sign. Line breaks are left out, so that a pasted value
 // can never add a line or a key to the file; a value the reader would change (blanks at either
 // end, or a pair of equal quotes around it) is put in double quotes, which the reader takes off.
@@ -101,29 +89,13 @@ std::string storedValue(std::string_view value) {
   return blankEnd || quotedPair ? "\"" + stored + "\"" : stored;
 }
 
-fs::path nativePath(std::string const &path) {
-  if constexpr (std::is_same_v<fs::path::value_type, wchar_t>) {
-    std::u16string wide = ansiToWide(path);
-    return fs::path(std::wstring(wide.begin(), wide.end()));
-  } else {
-    return fs::path(path);
-  }
-}
-
-// The error of the call that just failed, or `fallback` when the system kept none.
-int failure(int fallback) {
-  int code = lastSystemError();
-  return code != 0 ? code : fallback;
-}
-
 } // namespace
 
-ProfileFile ProfileFile::load(std::string const &path) {
-  std::ifstream file(nativePath(path), std::ios::binary);
-  if (!file)
-    return parse({});
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  return parse(text);
+ProfileFile ProfileFile::load(std::string const &path, std::string *problem) {
+  FileRead read = readWholeFile(path);
+  if (problem)
+    *problem = unreadable(read) ? readProblem(read) : std::string();
+  return parse(read.bytes);
 }
 
 ProfileFile ProfileFile::parse(std::string_view text) {
@@ -225,41 +197,10 @@ std::string ProfileFile::text() const {
 }
 
 int ProfileFile::save(std::string const &path) const {
-  // The text goes to a file beside the target, which then replaces the target in one rename: a
-  // full disk or a crash leaves the old settings whole.
-  std::error_code ec;
-  fs::path target = nativePath(path);
-  // A linked settings file is updated where it lies, not replaced by a plain file.
-  if (fs::is_symlink(target, ec)) {
-    target = fs::canonical(target, ec);
-    if (ec)
-      return ec.value();
-  }
-  fs::path temporary = target;
-  temporary += ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out)
-      return failure(EIO);
-    std::string all = text();
-    out.write(all.data(), static_cast<std::streamsize>(all.size()));
-    out.close();
-    if (!out) {
-      int code = failure(EIO);
-      fs::remove(temporary, ec);
-      return code;
-    }
-  }
-  // A file whose permissions the user narrowed keeps them.
-  if (fs::file_status old = fs::status(target, ec); fs::exists(old))
-    fs::permissions(temporary, old.permissions(), ec);
-  fs::rename(temporary, target, ec);
-  if (ec) {
-    int code = failure(ec.value());
-    fs::remove(temporary, ec);
+  // A file made read-only is the user's way of saying "keep this as it is".
+  if (int code = writeProtection(path); code != 0)
     return code;
-  }
-  return 0;
+  return replaceWholeFile(path, [this](PieceWriter const &write) { write(text()); });
 }
 
 } // namespace platform

@@ -17,8 +17,10 @@ namespace platform {
 
 class ProfileFile {
 public:
-  // Reads the file at `path`; a missing or unreadable file reads as empty.
-  static ProfileFile load(std::string const &path);
+  // Reads the file at `path`; a missing file reads as empty. One that is there but cannot be read
+  // (a folder, a FIFO, no permission, a read error) reads as empty too, and `problem` gets the
+  // reason in words (UTF-8); it is left empty otherwise.
+  static ProfileFile load(std::string const &path, std::string *problem = nullptr);
   static ProfileFile parse(std::string_view text);
 
   // The key's value, or `fallback` when the section or key is missing.
@@ -37,8 +39,8 @@ public:
 
   // The whole file as it would be saved.
   std::string text() const;
-  // Replaces the file at `path` with text(), so that a failure leaves the old file whole.
-  // Returns 0 or the system error code.
+  // Replaces the file at `path` with text(), so that a failure leaves the old file whole; a
+  // read-only file is not replaced. Returns 0 or the system error code.
   int save(std::string const &path) const;
 
 private:

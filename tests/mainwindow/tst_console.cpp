@@ -12,12 +12,16 @@
 #include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -44,6 +48,8 @@ private slots:
   void byteOrderMarkIsText();
   void dumpSavesThePaneWhole();
   void dumpFailureIsReported();
+  void dumpKeepsTheOldFileWhole_data();
+  void dumpKeepsTheOldFileWhole();
   void contextMenuOffersDumpFirst();
   void findFromTheWindow();
 };
@@ -61,7 +67,7 @@ void TestConsole::menuStartsAsDesigned() {
   QStringList menus;
   for (QAction *menu : app.main().menuBar()->actions())
     menus << menu->text();
-  QCOMPARE(menus, (QStringList{"&Device", "&Firmware", "&Ntrip", "&Application", "&Console"}));
+  QCOMPARE(menus, (QStringList{"&Device", "&Firmware", "&Ntrip", "&Application", "&View", "&Console"}));
 
   QStringList device;
   for (QAction *item : app.main().menuBar()->actions().first()->menu()->actions())
@@ -69,6 +75,7 @@ void TestConsole::menuStartsAsDesigned() {
   QCOMPARE(device, (QStringList{"Connect",
                                 "Disconnect (off)",
                                 "Receiver",
+                                "GNSS",
                                 "-",
                                 "logcat (off)",
                                 "processes (off)",
@@ -299,6 +306,62 @@ void TestConsole::dumpFailureIsReported() {
   app.main().dumpAction->trigger();
   QCOMPARE(app.boxes.size(), 1);
   QVERIFY2(app.boxes[0].text.contains(QStringLiteral("no-such-folder/screen.txt")), qPrintable(app.boxes[0].text));
+}
+
+void TestConsole::dumpKeepsTheOldFileWhole_data() {
+  QTest::addColumn<QString>("where");
+  QTest::addColumn<QString>("reason"); // the system's reason in the box (POSIX)
+  QTest::newRow("a full disk") << "full"
+                               << "No space left on device.";
+  QTest::newRow("a read-only file") << "read-only"
+                                    << "Permission denied.";
+}
+
+void TestConsole::dumpKeepsTheOldFileWhole() {
+  QFETCH(QString, where);
+  QFETCH(QString, reason);
+  AppFixture app;
+  QString const folder = app.path(QStringLiteral("logs"));
+  QVERIFY(QDir().mkdir(folder));
+  bool mounted = false;
+  auto unmount = qScopeGuard([&] {
+    if (mounted)
+      QProcess::execute(QStringLiteral("umount"), {folder});
+  });
+  if (where == QLatin1String("full")) {
+#ifdef Q_OS_LINUX
+    // A file system of 64 KiB, as root may mount in a test.
+    mounted =
+        QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                    QStringLiteral("size=64k"), QStringLiteral("tmpfs"), folder}) == 0;
+#endif
+    if (!mounted)
+      QSKIP("No small file system to fill: mounting a tmpfs needs root on Linux.");
+  }
+  QByteArray const old = "the kernel log of yesterday\n";
+  QString const target = folder + QStringLiteral("/kernel.log");
+  {
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(old);
+  }
+  if (where == QLatin1String("read-only"))
+    QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+  // More text than the small file system holds.
+  app.type(QStringLiteral("i=0; while [ $i -lt 2000 ]; do echo line-$i-of-a-long-log-that-fills-the-disk; "
+                          "i=$((i+1)); done"));
+  QVERIFY(app.waitForPane(QStringLiteral("line-1999-of")));
+  app.fileAnswers = {target};
+  app.main().dumpAction->trigger();
+  QCOMPARE(app.boxes.size(), 1);
+  QVERIFY2(app.boxes[0].text.contains(target), qPrintable(app.boxes[0].text));
+#ifndef Q_OS_WIN
+  QVERIFY2(app.boxes[0].text.contains(reason), qPrintable(app.boxes[0].text));
+#endif
+  QFile kept(target);
+  QVERIFY(kept.open(QIODevice::ReadOnly));
+  QCOMPARE(kept.readAll(), old);
+  QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("kernel.log")});
 }
 
 void TestConsole::contextMenuOffersDumpFirst() {

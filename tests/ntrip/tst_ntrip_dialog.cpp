@@ -8,7 +8,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -16,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <sys/stat.h>
 
@@ -34,7 +38,7 @@ void openThrough(AppFixture &app, QAction *item, std::function<void()> const &wh
 
 struct Layout {
   QString caption, labelAddr, labelStr;
-  int height = 0;
+  bool positionRow = false;
   bool str = false, outMode = false, fixrate = false, label2 = false, btnNtrip = false, labelStrShown = false;
   bool editsEnabled = false;
   QStringList fields, addrList, mntPntList;
@@ -48,7 +52,9 @@ Layout layoutNow(AppFixture &app) {
   l.caption = d->windowTitle();
   l.labelAddr = d->addressLabel->text();
   l.labelStr = d->sentenceLabel->text();
-  l.height = d->height();
+  l.positionRow = d->positionTypeBox->isVisible();
+  for (QLineEdit *edit : d->positionEdits)
+    l.positionRow = l.positionRow && edit->isVisible();
   l.str = d->sentenceEdit->isVisible();
   l.outMode = d->outputModeBox->isVisible();
   l.fixrate = d->fixrateBox->isVisible();
@@ -94,11 +100,11 @@ Q_DECLARE_METATYPE(Layout)
 
 namespace QTest {
 template <> char *toString(Layout const &l) {
-  return qstrdup(QStringLiteral("caption[%1] labelAddr[%2] labelStr[%3] height %4 str %5 outMode %6 fixrate %7 "
+  return qstrdup(QStringLiteral("caption[%1] labelAddr[%2] labelStr[%3] positionRow %4 str %5 outMode %6 fixrate %7 "
                                 "label2 %8 btnNtrip %9 labelStrShown %10 editsEnabled %11 fields[%12] addr[%13] "
                                 "mnt[%14]")
                      .arg(l.caption, l.labelAddr, l.labelStr)
-                     .arg(l.height)
+                     .arg(l.positionRow)
                      .arg(l.str)
                      .arg(l.outMode)
                      .arg(l.fixrate)
@@ -121,6 +127,7 @@ private slots:
   void deploysOnlyWhenConnected();
   void listTextThatIsNoNumber_data();
   void listTextThatIsNoNumber();
+  void unwritableScriptKeepsTheDialogOpen();
   void confirmedHistoriesAreOfferedNextTime();
   void cancelKeepsPathAndHistories();
   void browserReply_data();
@@ -137,7 +144,7 @@ void TestNtripDialog::roverBaseRoverLayouts() {
   Layout rover{"NTRIP Client Options",
                "NTRIP Caster Host",
                "NMEA to Caster",
-               160,
+               false,
                true,
                false,
                true,
@@ -151,23 +158,26 @@ void TestNtripDialog::roverBaseRoverLayouts() {
   Layout base = rover;
   base.caption = "NTRIP Server Options";
   base.labelStr = "Output Mode";
-  base.height = 218;
+  base.positionRow = true;
   base.str = false;
   base.outMode = true;
   base.fixrate = false;
   base.label2 = false;
 
+  QList<int> heights;
   for (auto [item, expected] : {std::pair{app.main().roverAction, rover}, std::pair{app.main().baseAction, base},
                                 std::pair{app.main().roverAction, rover}}) {
     Layout seen;
-    openThrough(app, item, [&] { seen = layoutNow(app); });
+    openThrough(app, item, [&] {
+      seen = layoutNow(app);
+      heights << app.ntrip().height();
+    });
     QCOMPARE(seen, expected);
     QVERIFY(!app.ntrip().isVisible());
   }
-  // The heights come from where the reference position row lies.
-  QCOMPARE(app.ntrip().positionTypeBox->y() - 4, 160);
-  QCOMPARE(app.ntrip().positionEdits[0]->y() + app.ntrip().positionEdits[0]->height() + 6, 218);
-  QCOMPARE(app.ntrip().width(), 318);
+  // The base's window holds the reference position row below the buttons; the rover's ends at them.
+  QCOMPARE(heights[2], heights[0]);
+  QVERIFY2(heights[1] > heights[0], qPrintable(QStringLiteral("%1 %2").arg(heights[1]).arg(heights[0])));
 }
 
 void TestNtripDialog::confirmWritesTheStartScript_data() {
@@ -252,13 +262,13 @@ void TestNtripDialog::listTextThatIsNoNumber_data() {
   QTest::addColumn<QString>("named");
   QTest::newRow("rover fix rate") << true << "abc"
                                   << "20"
-                                  << "\"abc\"";
+                                  << "Fixrate: \"abc\" is not a whole number.";
   QTest::newRow("rover restart interval") << true << "5"
                                           << ""
-                                          << "\"\"";
+                                          << "FS Interval: \"\" is not a whole number.";
   QTest::newRow("base restart interval") << false << "1"
                                          << "1 min"
-                                         << "\"1 min\"";
+                                         << "FS Interval: \"1 min\" is not a whole number.";
 }
 
 void TestNtripDialog::listTextThatIsNoNumber() {
@@ -271,23 +281,75 @@ void TestNtripDialog::listTextThatIsNoNumber() {
   app.main().connectAction->trigger();
   QVERIFY(app.sync());
   app.clearToolCalls();
+  std::string const path = app.settings().ntrip.casterPath;
+  ntrip::History const hosts = app.settings().ntrip.hostHistory;
+  Layout typed, afterStop;
+  bool openAfterStop = false;
   openThrough(app, rover ? app.main().roverAction : app.main().baseAction, [&] {
     fill(app, "new.example", "2101", "NEW", "u", "p", "S");
     app.ntrip().fixrateBox->setEditText(fixrate);
     app.ntrip().restartIntervalBox->setEditText(failStart);
+    typed = layoutNow(app);
+    app.ntrip().okButton->click();
+    openAfterStop = app.ntrip().isVisible();
+    afterStop = layoutNow(app);
+    QVERIFY(app.sync());
+    QCOMPARE(app.toolCalls(), QStringList());
+    QVERIFY(!QFile::exists(app.path(QStringLiteral("startntrip.sh"))));
+    // Nothing is taken yet: the settings are as they were.
+    QCOMPARE(app.settings().ntrip.casterPath, path);
+    QCOMPARE(app.settings().ntrip.hostHistory, hosts);
+    // Corrected, OK goes through.
+    app.ntrip().fixrateBox->setEditText(QStringLiteral("1"));
+    app.ntrip().restartIntervalBox->setEditText(QStringLiteral("30"));
     app.ntrip().okButton->click();
   });
+  QVERIFY(openAfterStop);
+  QCOMPARE(afterStop, typed);
   QVERIFY(!app.ntrip().isVisible());
-  QCOMPARE(app.boxes.size(), 1);
+  QVERIFY(!app.boxes.isEmpty());
   QCOMPARE(app.boxes[0].icon, messages::Icon::Error);
-  QVERIFY2(app.boxes[0].text.contains(named), qPrintable(app.boxes[0].text));
-  // The caster path and the histories already took the new values; no file, nothing sent.
+  QVERIFY2(app.boxes[0].text.startsWith(named), qPrintable(app.boxes[0].text));
+  QVERIFY2(app.boxes[0].text.contains(QStringLiteral("press OK again")), qPrintable(app.boxes[0].text));
   QCOMPARE(app.settings().ntrip.casterPath, std::string("u:p@new.example:2101/NEW:S"));
   QCOMPARE(app.settings().ntrip.hostHistory[0], std::string("new.example"));
   QCOMPARE(app.settings().ntrip.mountpointHistory[0], std::string("NEW"));
-  QVERIFY(!QFile::exists(app.path(QStringLiteral("startntrip.sh"))));
+  QVERIFY(fileText(app.path(QStringLiteral("startntrip.sh"))).contains("-m NEW"));
   QVERIFY(app.sync());
-  QCOMPARE(app.toolCalls(), QStringList());
+  QCOMPARE(app.toolCalls(), (QStringList{"shell mount -o remount,rw /", "push startntrip.sh /vendor/app/",
+                                         "shell chmod 755 /vendor/app/startntrip.sh", "reboot"}));
+}
+
+void TestNtripDialog::unwritableScriptKeepsTheDialogOpen() {
+  AppFixture app;
+  QString const script = app.path(QStringLiteral("startntrip.sh"));
+  // A folder under the script's name: the write fails as on a full or read-only disk.
+  QVERIFY(QDir().mkdir(script));
+  std::string const path = app.settings().ntrip.casterPath;
+  Layout typed, afterStop;
+  bool openAfterStop = false;
+  openThrough(app, app.main().baseAction, [&] {
+    fill(app, "w.example", "2102", "W", "wu", "wp", "");
+    app.ntrip().positionEdits[2]->setText(QStringLiteral("99.5"));
+    typed = layoutNow(app);
+    app.ntrip().okButton->click();
+    openAfterStop = app.ntrip().isVisible();
+    afterStop = layoutNow(app);
+    QCOMPARE(app.settings().ntrip.casterPath, path);
+    QVERIFY(QDir().rmdir(script));
+    app.ntrip().okButton->click();
+  });
+  QVERIFY(openAfterStop);
+  QCOMPARE(afterStop, typed);
+  QVERIFY(!app.ntrip().isVisible());
+  QCOMPARE(app.boxes.size(), 1);
+  QCOMPARE(app.boxes[0].icon, messages::Icon::Error);
+  QString const expected = QStringLiteral("The start script \"%1\" could not be written: %2.")
+                               .arg(QDir::toNativeSeparators(QFileInfo(script).absoluteFilePath()),
+                                    QString::fromLocal8Bit(std::strerror(EISDIR)));
+  QVERIFY2(app.boxes[0].text.startsWith(expected), qPrintable(app.boxes[0].text));
+  QCOMPARE(app.settings().ntrip.casterPath, std::string("wu:wp@w.example:2102/W:"));
+  QVERIFY(fileText(script).contains("-G 1,25.06186550,121.64574778,99.5"));
 }
 
 void TestNtripDialog::confirmedHistoriesAreOfferedNextTime() {

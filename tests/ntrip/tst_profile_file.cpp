@@ -2,6 +2,7 @@
 // rely on when they edit the file by hand, and a save that never leaves a half-written file.
 #include "core/settings/settings.h"
 #include "platform/profile_file.h"
+#include "platform/whole_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,13 @@
 #include <QTest>
 
 #include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 using platform::ProfileFile;
 
@@ -27,6 +35,37 @@ QByteArray textAfter(QByteArray const &before, QList<Write> const &writes) {
     file.writeString(w.section, w.key, w.value);
   return QByteArray::fromStdString(file.text());
 }
+
+#ifdef Q_OS_UNIX
+// What reading `path` says as the unprivileged user "nobody", in a child process, since the tests
+// run as root, who may read any plain file: the read's outcome and error code, or -1 when the
+// child could not become nobody.
+std::pair<int, int> readAsNobody(std::string const &path) {
+  passwd const *nobody = ::getpwnam("nobody");
+  if (!nobody)
+    return {-1, 0};
+  int fds[2];
+  if (::pipe(fds) != 0)
+    return {-1, 0};
+  pid_t child = ::fork();
+  if (child == 0) {
+    int answer[2] = {-1, 0};
+    if (::setgid(nobody->pw_gid) == 0 && ::setuid(nobody->pw_uid) == 0) {
+      platform::FileRead read = platform::readWholeFile(path);
+      answer[0] = static_cast<int>(read.outcome);
+      answer[1] = read.error;
+    }
+    ssize_t written = ::write(fds[1], answer, sizeof answer);
+    ::_exit(written == sizeof answer ? 0 : 1);
+  }
+  ::close(fds[1]);
+  int answer[2] = {-1, 0};
+  ssize_t got = ::read(fds[0], answer, sizeof answer);
+  ::close(fds[0]);
+  ::waitpid(child, nullptr, 0);
+  return got == sizeof answer ? std::pair{answer[0], answer[1]} : std::pair{-1, 0};
+}
+#endif
 
 } // namespace
 
@@ -51,6 +90,10 @@ private slots:
   void saveCreatesOrFollows();
   void failedSaveKeepsTheOldFile();
   void missingFileReadsAsEmpty();
+  void unreadableFileSaysWhy_data();
+  void unreadableFileSaysWhy();
+  void unreadableToItsUser();
+  void readOnlyFileIsNotReplaced();
 };
 
 void TestProfileFile::readString_data() {
@@ -335,6 +378,93 @@ void TestProfileFile::missingFileReadsAsEmpty() {
   file.writeString("ntrip", "path", "p");
   // A file created here gets this system's line ends.
   QCOMPARE(file.text(), std::string("[ntrip]\npath=p\n"));
+}
+
+void TestProfileFile::unreadableFileSaysWhy_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("reason"); // what the reason says (POSIX)
+  QTest::newRow("a folder") << "folder"
+                            << "Is a directory";
+#ifdef Q_OS_UNIX
+  // A FIFO that nobody writes would hold a plain open or read up for ever.
+  QTest::newRow("a FIFO") << "fifo"
+                          << "it is a FIFO, not a plain file";
+#endif
+}
+
+void TestProfileFile::unreadableFileSaysWhy() {
+  QFETCH(QString, kind);
+  QFETCH(QString, reason);
+  QTemporaryDir dir;
+  QString path = dir.filePath(QStringLiteral("rovanta.ini"));
+  if (kind == QLatin1String("folder")) {
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("rovanta.ini")));
+  } else {
+#ifdef Q_OS_UNIX
+    QCOMPARE(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+#endif
+  }
+  std::string problem = "<untouched>";
+  ProfileFile file = ProfileFile::load(path.toStdString(), &problem);
+  QCOMPARE(file.text(), std::string());
+  QVERIFY(!problem.empty() && problem != "<untouched>");
+#ifdef Q_OS_UNIX
+  QCOMPARE(QString::fromStdString(problem), reason);
+#endif
+  // A missing file is no problem: a first run.
+  ProfileFile::load(dir.filePath(QStringLiteral("none.ini")).toStdString(), &problem);
+  QCOMPARE(problem, std::string());
+}
+
+void TestProfileFile::unreadableToItsUser() {
+#ifndef Q_OS_UNIX
+  QSKIP("Permissions that shut the user out are tested on POSIX.");
+#else
+  QTemporaryDir dir;
+  QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                QFileDevice::ExeGroup | QFileDevice::ExeOther));
+  QString path = dir.filePath(QStringLiteral("rovanta.ini"));
+  {
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("[ntrip]\nposx=1\n");
+  }
+  // As after one run under sudo: the file belongs to root, mode 600.
+  QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  if (::geteuid() != 0)
+    QSKIP("Needs root, to hand the file to another user than the one who reads it.");
+  auto [outcome, error] = readAsNobody(path.toStdString());
+  if (outcome < 0)
+    QSKIP("No user \"nobody\" to read the file as.");
+  QCOMPARE(outcome, int(platform::FileRead::Outcome::Failed));
+  QCOMPARE(error, EACCES);
+  QCOMPARE(platform::readProblem({platform::FileRead::Outcome::Failed, {}, EACCES, ""}),
+           std::string("Permission denied"));
+#endif
+}
+
+void TestProfileFile::readOnlyFileIsNotReplaced() {
+  QTemporaryDir dir;
+  QString path = dir.filePath(QStringLiteral("rovanta.ini"));
+  {
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("[ntrip]\nposx=1\n");
+  }
+  // Read-only, though the folder may be written: a rename would replace it all the same.
+  QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+  ProfileFile file = ProfileFile::load(path.toStdString());
+  file.writeString("ntrip", "posx", "2");
+#ifdef Q_OS_WIN
+  QCOMPARE(file.save(path.toStdString()), 5); // ERROR_ACCESS_DENIED
+#else
+  QCOMPARE(file.save(path.toStdString()), EACCES);
+#endif
+  QFile kept(path);
+  QVERIFY(kept.open(QIODevice::ReadOnly));
+  QCOMPARE(kept.readAll(), QByteArray("[ntrip]\nposx=1\n"));
+  QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("rovanta.ini")});
+  QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 }
 
 QTEST_GUILESS_MAIN(TestProfileFile)

@@ -8,16 +8,24 @@
 #include "launcher/launcher_dialog.h"
 #include "mainwindow/main_window.h"
 #include "ntrip/ntrip_options_dialog.h"
+#include "ntrip/start_script.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -64,6 +72,11 @@ private slots:
   void failedSaveAsksBeforeClosing_data();
   void failedSaveAsksBeforeClosing();
   void passwordLivesInTheKeychain();
+  void unreadableFileIsNamedAndLeftAlone_data();
+  void unreadableFileIsNamedAndLeftAlone();
+  void readOnlyFileAsksBeforeClosing();
+  void programFolderNotWritable();
+  void bytesComeBackAsRead();
 };
 
 void TestSettings::firstRunDefaultsAndFirstSave() {
@@ -91,9 +104,9 @@ void TestSettings::firstRunDefaultsAndFirstSave() {
       expected += history + QByteArray::number(i) + "=\n";
   expected += "gxgga=" + kDefaultGga.toUtf8() +
               "\noutmode=0\nfailstart=1\nfixrate=0\npostype=1\nposx=25.06186550\nposy=121.64574778\nposz=136.969\n"
-              "[application]\napp1=\napp2=\napp3=\n[image]\nboot=\nsystem=\nuser=\n";
+              "[application]\napp1=\napp2=\napp3=\n[image]\nboot=\nsystem=\nuser=\n[view]\ngnsspanel=1\n";
   QCOMPARE(fileText(app.iniFile()), systemLineEnds(expected));
-  QCOMPARE(expected.count('='), 35);
+  QCOMPARE(expected.count('='), 36);
 }
 
 void TestSettings::valuesComeBackNextRun() {
@@ -143,7 +156,8 @@ void TestSettings::listIndexes_data() {
   QTest::newRow("hex 0x") << QByteArray("0x4") << QString() << "90" << QByteArray("4");
   QTest::newRow("hex $") << QByteArray("$8") << QString() << "300" << QByteArray("8");
   QTest::newRow("minus one: no item") << QByteArray("-1") << QString() << "" << QByteArray("-1");
-  QTest::newRow("beyond the list: no item") << QByteArray("9") << QString() << "" << QByteArray("-1");
+  // No item holds no number: OK stops, the dialog is cancelled and the file keeps what it held.
+  QTest::newRow("beyond the list: no item") << QByteArray("9") << QString() << "" << QByteArray("9");
   QTest::newRow("not a number: default") << QByteArray("twenty") << QString() << "20" << QByteArray("1");
   QTest::newRow("typed value is not kept") << QByteArray("1") << "15"
                                            << "20" << QByteArray("-1");
@@ -160,14 +174,20 @@ void TestSettings::listIndexes() {
   writeFile(app.iniFile(), "[ntrip]\nfailstart=" + stored + "\n");
   app.startWindows();
   QString seen;
+  bool stopped = false;
   QTimer::singleShot(0, &app.ntrip(), [&] {
     seen = app.ntrip().restartIntervalBox->currentText();
     if (!typed.isEmpty())
       app.ntrip().restartIntervalBox->lineEdit()->setText(typed);
     app.ntrip().okButton->click();
+    // No item, no number: the dialog stays open to be corrected, and is left.
+    stopped = app.ntrip().isVisible();
+    if (stopped)
+      app.ntrip().cancelButton->click();
   });
   app.main().baseAction->trigger();
   QCOMPARE(seen, shown);
+  QCOMPARE(stopped, shown.isEmpty());
   app.main().close();
   QVERIFY2(fileText(app.iniFile()).contains("\nfailstart=" + storedAgain + "\n"), fileText(app.iniFile()));
 }
@@ -205,7 +225,7 @@ void TestSettings::handEditedFile() {
   QVERIFY(saved.contains("\r\n\r\n[Image]\r\nBoot=\"/srv/images/boot.img\r\nsystem=\r\nuser=\r\n[application]\r\n"));
   QCOMPARE(saved.count("[NTRIP]") + saved.count("[ntrip]"), 1);
   QCOMPARE(saved.count('\n'), saved.count("\r\n"));
-  QCOMPARE(saved.count('='), 35 + 1);
+  QCOMPARE(saved.count('='), 36 + 1);
 }
 
 void TestSettings::unchangedCloseRewritesTheSameFile() {
@@ -311,6 +331,163 @@ void TestSettings::passwordLivesInTheKeychain() {
   QCOMPARE(asked.values().ntrip.casterPath, std::string("u:pw@h.example:2101/M:S"));
   asked.values().ntrip.casterPath = "u:@h.example:2101/M:S";
   asked.save();
+}
+
+void TestSettings::unreadableFileIsNamedAndLeftAlone_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("reason"); // the system's reason, as the start's message gives it
+  QTest::newRow("a folder") << "folder"
+#ifdef Q_OS_WIN
+                            << "directory"
+#else
+                            << "Is a directory."
+#endif
+      ;
+#ifdef Q_OS_UNIX
+  QTest::newRow("a FIFO") << "fifo"
+                          << "it is a FIFO, not a plain file.";
+#endif
+}
+
+void TestSettings::unreadableFileIsNamedAndLeftAlone() {
+  QFETCH(QString, kind);
+  QFETCH(QString, reason);
+  AppFixture app({.startWindows = false});
+  if (kind == QLatin1String("folder")) {
+    QVERIFY(QDir().mkdir(app.iniFile()));
+    writeFile(app.iniFile() + QStringLiteral("/kept.txt"), "mine");
+  } else {
+#ifdef Q_OS_UNIX
+    QCOMPARE(::mkfifo(app.iniFile().toLocal8Bit().constData(), 0600), 0);
+#endif
+  }
+  // Starts (neither aborts nor waits for a writer), says which file and why, and uses defaults.
+  app.startWindows();
+  QCOMPARE(app.boxes.size(), 1);
+  QCOMPARE(app.boxes[0].icon, messages::Icon::Error);
+  QVERIFY2(app.boxes[0].text.contains(QStringLiteral("\"%1\"").arg(app.iniFile())) &&
+               app.boxes[0].text.contains(reason) && !app.boxes[0].text.contains(QStringLiteral("..")),
+           qPrintable(app.boxes[0].text));
+  QCOMPARE(app.settings().ntrip.position[0], std::string("25.06186550"));
+
+  // The close does not save over it: it names the file and asks.
+  app.settings().ntrip.position[0] = "8";
+  QSignalSpy closed(&app.main(), &MainWindow::closed);
+  app.answers = {messages::Answer::No};
+  app.main().close();
+  QCOMPARE(app.boxes.size(), 2);
+  QCOMPARE(app.boxes[1].buttons, messages::Buttons::YesNo);
+  QVERIFY2(app.boxes[1].text.contains(QStringLiteral("\"%1\"").arg(app.iniFile())), qPrintable(app.boxes[1].text));
+  QCOMPARE(closed.size(), 0);
+  app.answers = {messages::Answer::Yes};
+  app.main().close();
+  QCOMPARE(closed.size(), 1);
+  QFileInfo after(app.iniFile());
+  if (kind == QLatin1String("folder"))
+    QCOMPARE(fileText(app.iniFile() + QStringLiteral("/kept.txt")), QByteArray("mine"));
+  QVERIFY(after.exists() && !after.isFile());
+}
+
+void TestSettings::readOnlyFileAsksBeforeClosing() {
+  AppFixture app({.startWindows = false});
+  QByteArray const before = "; my caster\n[ntrip]\nposx=7\n";
+  writeFile(app.iniFile(), before);
+  QVERIFY(
+      QFile::setPermissions(app.iniFile(), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+  app.startWindows();
+  QCOMPARE(app.boxes.size(), 0);
+  QCOMPARE(app.settings().ntrip.position[0], std::string("7"));
+  app.settings().ntrip.position[0] = "8";
+  QSignalSpy closed(&app.main(), &MainWindow::closed);
+  app.answers = {messages::Answer::No};
+  app.main().close();
+  QCOMPARE(app.boxes.size(), 1);
+  QCOMPARE(app.boxes[0].buttons, messages::Buttons::YesNo);
+  QVERIFY2(app.boxes[0].text.contains(app.iniFile()), qPrintable(app.boxes[0].text));
+  QCOMPARE(closed.size(), 0);
+  QCOMPARE(fileText(app.iniFile()), before);
+  // Made writable again, the next close saves.
+  QVERIFY(QFile::setPermissions(app.iniFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  app.main().close();
+  QCOMPARE(closed.size(), 1);
+  QVERIFY(fileText(app.iniFile()).startsWith("; my caster\n[ntrip]\nposx=8\n"));
+}
+
+void TestSettings::programFolderNotWritable() {
+#ifndef Q_OS_UNIX
+  QSKIP("A folder the user cannot write is made with POSIX permissions or a read-only mount here.");
+#else
+  QTemporaryDir dir;
+  QString const program = dir.filePath(QStringLiteral("bin/rovanta"));
+  QString const user = dir.filePath(QStringLiteral("config"));
+  QString const beside = dir.filePath(QStringLiteral("bin/rovanta.ini"));
+  QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bin")));
+  writeFile(beside, "[ntrip]\nposx=7\n");
+  QString const bin = dir.filePath(QStringLiteral("bin"));
+  // Root writes any folder whatever its permissions, but not one on a read-only mount.
+  bool mounted = false;
+  if (::geteuid() == 0) {
+    mounted =
+        QProcess::execute(QStringLiteral("mount"), {QStringLiteral("--bind"), bin, bin}) == 0 &&
+        QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), bin}) == 0;
+    if (!mounted) {
+      QProcess::execute(QStringLiteral("umount"), {bin});
+      QSKIP("Running as root, and no read-only mount could be made: the folder would be writable.");
+    }
+  } else {
+    QVERIFY(QFile::setPermissions(bin, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  }
+  auto restore = qScopeGuard([&] {
+    if (mounted)
+      QProcess::execute(QStringLiteral("umount"), {bin});
+    QFile::setPermissions(bin, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  });
+  Application::SettingsPlace place = Application::settingsPlace(program, user);
+  QCOMPARE(place.readFrom, beside);
+  QCOMPARE(place.file, user + QStringLiteral("/rovanta.ini"));
+  SettingsStore store(place.file, place.readFrom);
+  store.load();
+  QCOMPARE(store.values().ntrip.position[0], std::string("7"));
+  store.values().ntrip.position[0] = "8";
+  // The first save says where the settings went, once.
+  QCOMPARE(store.save().movedFrom, beside);
+  QCOMPARE(store.save().movedFrom, QString());
+  QVERIFY(fileText(place.file).contains("\nposx=8\n"));
+  QCOMPARE(fileText(beside), QByteArray("[ntrip]\nposx=7\n"));
+  // From then on the user's own file is the one read.
+  Application::SettingsPlace next = Application::settingsPlace(program, user);
+  QCOMPARE(next.readFrom, next.file);
+  QCOMPARE(next.file, place.file);
+#endif
+}
+
+void TestSettings::bytesComeBackAsRead() {
+  // Latin-1 letters in a file edited by hand, which are no UTF-8 (the system's code page here):
+  // fields the user does not touch are written back byte for byte, in the file and in the script.
+  AppFixture app({.startWindows = false});
+  QByteArray const user = "J\xf6rg", host = "caster.m\xfcnchen.example", position = "48.1\xb0";
+  writeFile(app.iniFile(), "[ntrip]\npath=" + user + ":@" + host + ":2101/M\xc4IN:$GPGGA,1\nhosthist0=" + host +
+                               "\nposx=" + position +
+                               "\n[application]\napp1=/opt/\xe9/viewer\n[image]\nboot=/img/b\xf6ot.img\n");
+  app.startWindows();
+  QTimer::singleShot(0, &app.ntrip(), [&] { app.ntrip().okButton->click(); });
+  app.main().roverAction->trigger();
+  QTimer::singleShot(0, &app.ntrip(), [&] { app.ntrip().okButton->click(); });
+  app.main().baseAction->trigger();
+  app.main().launcherAction->trigger();
+  app.launcher().okButton->click();
+  QTimer::singleShot(0, &app.flash(), [&] { app.flash().okButton->click(); });
+  app.main().flashAction->trigger();
+  QByteArray script = fileText(app.path(QString::fromLatin1(ntrip::kStartScriptName)));
+  QVERIFY2(script.contains(user) && script.contains(host) && script.contains("M\xc4IN") && script.contains(position),
+           script.constData());
+  app.main().close();
+  QByteArray saved = fileText(app.iniFile());
+  for (QByteArray const &line :
+       {"path=" + user + ":@" + host + ":2101/M\xc4IN:$GPGGA,1", "hosthist0=" + host, "posx=" + position,
+        QByteArray("app1=/opt/\xe9/viewer"), QByteArray("boot=/img/b\xf6ot.img")})
+    QVERIFY2(saved.contains("\n" + line + "\n"), saved.constData());
+  QVERIFY2(!saved.contains("\xef\xbf\xbd"), saved.constData());
 }
 
 QTEST_MAIN(TestSettings)

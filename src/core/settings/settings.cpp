@@ -34,6 +34,7 @@ template <typename SettingsT, typename Visit> void forEachKey(SettingsT &s, Visi
   char const *imageKeys[] = {"boot", "system", "user"};
   for (std::size_t i = 0; i < 3; ++i)
     visit("image", imageKeys[i], s.images[i], std::string());
+  visit("view", "gnsspanel", s.gnssPanel, 1L);
 }
 
 struct Reader {
@@ -58,25 +59,32 @@ struct Writer {
 
 } // namespace
 
-Settings readSettingsFile(std::string const &path) {
-  platform::ProfileFile file = platform::ProfileFile::load(path);
+Settings readSettingsFile(std::string const &path, std::string *problem) {
+  platform::ProfileFile file = platform::ProfileFile::load(path, problem);
   Settings settings;
   forEachKey(settings, Reader{file});
   return settings;
 }
 
-int writeSettingsFile(Settings const &settings, std::string const &path) {
+SettingsWrite writeSettingsFile(Settings const &settings, std::string const &path) {
   Settings stored = settings;
   ntrip::CasterPathParts parts = ntrip::SplitCasterPath(stored.ntrip.casterPath);
   parts.password.clear();
   stored.ntrip.casterPath = ntrip::ComposeCasterPath(parts);
-  platform::ProfileFile file = platform::ProfileFile::load(path);
+  SettingsWrite result;
+  // Read again: lines edited by hand while the program ran are kept.
+  platform::ProfileFile file = platform::ProfileFile::load(path, &result.unreadable);
+  if (!result.unreadable.empty())
+    return result;
   forEachKey(std::as_const(stored), Writer{file});
-  return file.save(path);
+  result.error = file.save(path);
+  return result;
 }
 
 void SettingsStore::load() {
-  values_ = readSettingsFile(toAnsi(path_));
+  std::string problem;
+  values_ = readSettingsFile(toAnsi(readFrom_), &problem);
+  readProblem_ = QString::fromStdString(problem);
   passwordAsked_ = !ntrip::SplitCasterPath(values_.ntrip.casterPath).password.empty();
 }
 
@@ -106,6 +114,16 @@ SettingsStore::SaveOutcome SettingsStore::save() {
       outcome.keychainProblem = problem;
     }
   }
-  outcome.fileError = writeSettingsFile(values_, toAnsi(path_));
+  // What could not be read at the start is not written over, even if it can be read now: the
+  // values of this run started from defaults, not from it.
+  if (!readProblem_.isEmpty() && readFrom_ == path_) {
+    outcome.unreadable = readProblem_;
+    return outcome;
+  }
+  SettingsWrite written = writeSettingsFile(values_, toAnsi(path_));
+  outcome.fileError = written.error;
+  outcome.unreadable = QString::fromStdString(written.unreadable);
+  if (outcome.fileError == 0 && outcome.unreadable.isEmpty() && readFrom_ != path_ && !std::exchange(movedTold_, true))
+    outcome.movedFrom = readFrom_;
   return outcome;
 }

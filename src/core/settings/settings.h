@@ -28,21 +28,33 @@ struct Settings {
   NtripSettings ntrip;
   std::array<std::string, 3> images;       // boot, system and user partition images
   std::array<std::string, 3> applications; // the launcher's command lines
+  long gnssPanel = 1;                      // 1: the GNSS panel shows itself when NMEA arrives; 0: the user closed it
 };
 
-// Texts are 8-bit in the system code page, as in the file. A missing file or key gives the
-// value a first run starts with.
-Settings readSettingsFile(std::string const &path);
+// Texts are 8-bit in the system code page, as in the file, byte for byte. A missing file or key
+// gives the value a first run starts with; so does a file that cannot be read, and then `problem`
+// gets the reason in words (UTF-8).
+Settings readSettingsFile(std::string const &path, std::string *problem = nullptr);
+
+struct SettingsWrite {
+  int error = 0;          // 0, or the system error code of the failed write
+  std::string unreadable; // the file there cannot be read (why, UTF-8): it was left alone
+};
 // Updates each key where it stands and keeps every other line; the password part of the caster
-// path is left out. Returns 0 or the system error code; a failure leaves the old file whole.
-int writeSettingsFile(Settings const &settings, std::string const &path);
+// path is left out. A failure leaves the old file whole, and a file that cannot be read is never
+// written over (its lines would be lost).
+SettingsWrite writeSettingsFile(Settings const &settings, std::string const &path);
 
 // The settings of this run, with the caster password kept in the system's keychain.
 class SettingsStore {
 public:
-  explicit SettingsStore(QString path) : path_(std::move(path)) {}
+  // Saves to `path`; reads from `readFrom`, or from `path` when it is empty (a settings file beside
+  // a program whose folder the user cannot write is read, and saved in the user's own folder).
+  explicit SettingsStore(QString path, QString readFrom = QString())
+      : path_(std::move(path)), readFrom_(readFrom.isEmpty() ? path_ : std::move(readFrom)) {}
 
   QString const &path() const { return path_; }
+  QString const &readFrom() const { return readFrom_; }
   Settings &values() { return values_; }
   Settings const &values() const { return values_; }
 
@@ -50,23 +62,35 @@ public:
   // keychain is asked only when the password is first needed, so that one that wants unlocking
   // does not ask at every start, and one that never answers does not hold the start back.
   void load();
+  // Why the file read by load() could not be read (the system's words), empty when it was read or
+  // was not there.
+  QString const &readProblem() const { return readProblem_; }
   // Puts the keychain's password into the caster path, if the path has none: asks the keychain the
   // first time and waits for its answer, with the windows drawn meanwhile. Before the password is
   // shown.
   void awaitPassword();
 
   struct SaveOutcome {
-    int fileError = 0;       // 0, or the system error code of the failed file write
+    int fileError = 0; // 0, or the system error code of the failed file write
+    // Not saved, because the file at path() could not be read (this is why): saving would lose
+    // what it holds.
+    QString unreadable;
+    // Set by the first save of a run that went elsewhere than readFrom(): the file it was read from.
+    QString movedFrom;
     QString keychainProblem; // set the first time in a run that no keychain took the password
   };
   // Writes the file, and moves the password to the keychain if this run looked at it or was given
-  // one (the keychain's entry is otherwise left as it is).
+  // one (the keychain's entry is otherwise left as it is). A file that could not be read at the
+  // start is not written over.
   SaveOutcome save();
 
 private:
   QString path_;
+  QString readFrom_;
+  QString readProblem_;
   Settings values_;
   CasterPasswordStore passwords_;
   bool passwordAsked_ = false; // the file held it, or the keychain was asked
   bool keychainProblemTold_ = false;
+  bool movedTold_ = false;
 };

@@ -1,0 +1,159 @@
+// Every window laid out by its layouts: at the form font (Tahoma, or the font the system puts in
+// its place) and at one half larger, no control overlaps or touches another, runs out of its window or is
+// smaller than it asks to be. ctest runs this program at QT_SCALE_FACTOR 1, 1.5 and 2; with
+// ROVANTA_SCREENSHOTS set to a folder, each window is saved there as NAME-SCALEx-FONT.png.
+#include "testkit/app_fixture.h"
+
+#include "mainwindow/main_window.h"
+#include "ntrip/ntrip_options_dialog.h"
+#include "ui/form_font.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// The widgets the layouts place, in `window`'s coordinates; a widget with a layout of its own is
+// walked into instead of counted.
+void collect(QWidget *window, QLayout *layout, QList<QWidget *> &out) {
+  for (int i = 0; i < layout->count(); ++i) {
+    QLayoutItem *item = layout->itemAt(i);
+    if (QWidget *widget = item->widget()) {
+      if (!widget->isVisible())
+        continue;
+      if (widget->layout())
+        collect(window, widget->layout(), out);
+      else
+        out << widget;
+    } else if (item->layout()) {
+      collect(window, item->layout(), out);
+    }
+  }
+}
+
+QString describe(QWidget *widget, QRect const &place) {
+  QString text;
+  if (auto *label = qobject_cast<QLabel *>(widget))
+    text = label->text();
+  else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+    text = button->text();
+  return QStringLiteral("%1 \"%2\" at %3,%4 %5x%6")
+      .arg(QString::fromLatin1(widget->metaObject()->className()), text)
+      .arg(place.x())
+      .arg(place.y())
+      .arg(place.width())
+      .arg(place.height());
+}
+
+// What is wrong with `window`'s layout, or an empty list.
+QStringList layoutFaults(QWidget *window) {
+  QList<QWidget *> widgets;
+  collect(window, window->layout(), widgets);
+  QStringList faults;
+  if (window->width() < window->sizeHint().width() || window->height() < window->sizeHint().height())
+    faults << QStringLiteral("the window is %1x%2, smaller than its %3x%4")
+                  .arg(window->width())
+                  .arg(window->height())
+                  .arg(window->sizeHint().width())
+                  .arg(window->sizeHint().height());
+  if (widgets.size() < 2)
+    faults << QStringLiteral("only %1 widgets laid out").arg(widgets.size());
+  QList<QRect> places;
+  for (QWidget *widget : widgets)
+    places << QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+  for (qsizetype i = 0; i < widgets.size(); ++i) {
+    QWidget *widget = widgets[i];
+    QRect const &place = places[i];
+    if (!window->rect().contains(place))
+      faults << describe(widget, place) + QStringLiteral(" runs out of the window");
+    // A caption must show whole; a field may give up some of the width it would like.
+    bool caption = qobject_cast<QLabel *>(widget) || qobject_cast<QAbstractButton *>(widget);
+    QSize wanted = caption ? widget->sizeHint() : widget->minimumSizeHint();
+    auto *label = qobject_cast<QLabel *>(widget);
+    if (label && label->wordWrap())
+      wanted = QSize(0, label->heightForWidth(place.width()));
+    if (place.width() < wanted.width() || place.height() < wanted.height())
+      faults << describe(widget, place) +
+                    QStringLiteral(" is smaller than its %1x%2").arg(wanted.width()).arg(wanted.height());
+    // Two captions with no pixel between them read as one ("FS IntervalFixrate").
+    QRect const apart = place.adjusted(-1, -1, 1, 1);
+    for (qsizetype j = i + 1; j < widgets.size(); ++j)
+      if (apart.intersects(places[j].adjusted(-1, -1, 1, 1)))
+        faults << describe(widget, place) + QStringLiteral(" touches ") + describe(widgets[j], places[j]);
+  }
+  return faults;
+}
+
+void saveScreenshot(QWidget *window, QString const &name) {
+  QString folder = qEnvironmentVariable("ROVANTA_SCREENSHOTS");
+  if (folder.isEmpty())
+    return;
+  QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
+  QVERIFY(window->grab().save(QDir(folder).filePath(QStringLiteral("%1-%2x.png").arg(name, scale))));
+}
+
+QFont fontAt(double times) {
+  QFont font = formFont();
+  font.setPixelSize(qRound(font.pixelSize() * times));
+  return font;
+}
+
+} // namespace
+
+class TestDialogLayouts : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void nothingClippedOrOverlapping_data();
+  void nothingClippedOrOverlapping();
+};
+
+void TestDialogLayouts::initTestCase() {
+  // The screen of tests/fixtures/screen: windows may open at their full size.
+  QScreen const *screen = QGuiApplication::primaryScreen();
+  QCOMPARE(qRound(screen->geometry().width() * screen->devicePixelRatio()), 1920);
+}
+
+void TestDialogLayouts::nothingClippedOrOverlapping_data() {
+  QTest::addColumn<QString>("window");
+  QTest::addColumn<double>("fontSize");
+  for (char const *window : {"ntrip-rover", "ntrip-base"})
+    for (double size : {1.0, 1.5})
+      QTest::addRow("%s, font %gx", window, size) << QString::fromLatin1(window) << size;
+}
+
+void TestDialogLayouts::nothingClippedOrOverlapping() {
+  QFETCH(QString, window);
+  QFETCH(double, fontSize);
+  AppFixture app;
+  QString const shot = fontSize == 1.0 ? window : QStringLiteral("%1-font%2").arg(window).arg(fontSize);
+  QStringList faults;
+  auto inspect = [&](QWidget *shown) {
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    faults = layoutFaults(shown);
+    saveScreenshot(shown, shot);
+  };
+  if (window.startsWith(QStringLiteral("ntrip"))) {
+    NtripOptionsDialog *dialog = &app.ntrip();
+    dialog->setFont(fontAt(fontSize));
+    QTimer::singleShot(0, dialog, [&] {
+      inspect(dialog);
+      dialog->cancelButton->click();
+    });
+    (window.endsWith(QStringLiteral("rover")) ? app.main().roverAction : app.main().baseAction)->trigger();
+  }
+  QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+QTEST_MAIN(TestDialogLayouts)
+#include "tst_dialog_layouts.moc"
