@@ -84,6 +84,8 @@ void MainWindow::buildWindow() {
   pane->setObjectName(QStringLiteral("pane"));
   pane->setAccessibleName(QStringLiteral("Console output"));
   pane->setFont(formFont());
+  if (long const mebibytes = settings_.values().paneMemoryMiB; mebibytes > 0)
+    pane->setMemoryLimit(std::size_t(mebibytes) << 20);
   findBar = new FindBar(pane, central);
   layout->addWidget(commandBox);
   layout->addWidget(pane);

@@ -63,6 +63,8 @@ Settings readSettingsFile(std::string const &path, std::string *problem) {
   platform::ProfileFile file = platform::ProfileFile::load(path, problem);
   Settings settings;
   forEachKey(settings, Reader{file});
+  // Set by hand when needed, so not written: a first save does not add it to every file.
+  settings.paneMemoryMiB = file.readInteger("console", "panememory", settings.paneMemoryMiB);
   return settings;
 }
 
