@@ -244,7 +244,7 @@ int nmeaRun(qint64 megabytes) {
     std::unique_ptr<Application> rovanta =
         startApplication(dir.filePath(QStringLiteral("bench%1.ini").arg(decoding)), firstChunk);
     if (!decoding)
-      QObject::disconnect(&rovanta->console(), &Console::chunkShown, &rovanta->gnss(), nullptr);
+      QObject::disconnect(&rovanta->console(), &console::Console::chunkShown, &rovanta->gnss(), nullptr);
     qint64 longestGapNs = 0;
     QElapsedTimer tick;
     QTimer ticker;
