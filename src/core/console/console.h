@@ -20,10 +20,13 @@
 #include <string>
 #include <vector>
 
-class ConsoleWriter;
 namespace platform {
 class CommandStop;
 }
+
+namespace console {
+
+class ConsoleWriter;
 
 class Console : public QObject {
   Q_OBJECT
@@ -141,3 +144,5 @@ private:
   std::function<void()> afterDrain_; // runs once the reader has passed its drain mark
   int generation_ = 0;               // counts interpreters: a late word of an earlier one is ignored
 };
+
+} // namespace console
