@@ -15,6 +15,7 @@
 #include <array>
 
 class DeviceLink;
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -94,6 +95,7 @@ private:
   void reportFailure(QString const &error) override;
   void showProgress(int percent, QString const &words) override;
 
+  QBoxLayout *form_ = nullptr; // the window's rows, top to bottom; the bench's table goes last
   SettingsStore &settings_;
   DeviceLink &device_;
   FlashSequence sequence_;
