@@ -1,6 +1,8 @@
 #include "flash_dialog.h"
 #include "receiver_table.h"
 
+#include "image_check.h"
+
 #include "core/console/command_words.h"
 #include "core/device/device_link.h"
 #include "core/device/receiver_status.h"
@@ -196,6 +198,18 @@ void FlashDialog::onDownload() {
                                      "handed to the console.\n\nNothing was flashed.")
                           .arg(partitionBoxes[i]->text()),
                       messages::Buttons::Ok});
+      return;
+    }
+  }
+  // The images the sequence will flash (ticked, with a path) are looked at before anything is sent.
+  char const *partitions[] = {"boot", "system", "user"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    ImageChoice const choice = image(i);
+    QString const problem =
+        choice.ticked && !choice.path.empty() ? imageProblem(QLatin1String(partitions[i]), choice.path) : QString();
+    if (!problem.isEmpty()) {
+      messages::show({this, messages::Icon::Error, QStringLiteral("Error"),
+                      problem + QStringLiteral("\n\nNothing was flashed."), messages::Buttons::Ok});
       return;
     }
   }

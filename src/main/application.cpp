@@ -2,6 +2,7 @@
 
 #include "core/console/console.h"
 #include "core/device/device_link.h"
+#include "core/gnss/gnss_feed.h"
 #include "core/settings/settings.h"
 #include "flash/flash_dialog.h"
 #include "launcher/launcher_dialog.h"
@@ -48,7 +49,7 @@ std::unique_ptr<SettingsStore> settingsStore(QString const &settingsFile) {
 
 Application::Application(QString const &settingsFile)
     : settings_(settingsStore(settingsFile)), console_(std::make_unique<Console>()),
-      device_(std::make_unique<DeviceLink>(*console_)) {
+      device_(std::make_unique<DeviceLink>(*console_)), gnss_(std::make_unique<GnssFeed>(*console_, *device_)) {
   // Two slow first steps of any window run side by side: a worker fills the font database (the
   // system's font configuration is read, and a stand-in for the form's font found) while this
   // thread starts the interpreter and reaches the accessibility bus.
@@ -57,7 +58,7 @@ Application::Application(QString const &settingsFile)
   Console::StartResult started = console_->start();
   settings_->load();
   QAccessible::isActive(); // the first question connects to the accessibility bus
-  mainWindow_ = std::make_unique<MainWindow>(*console_, *device_, *settings_);
+  mainWindow_ = std::make_unique<MainWindow>(*console_, *device_, *gnss_, *settings_);
 
   // The dialogs are made when first opened, so that the main window shows sooner.
   MainWindow *window = mainWindow_.get();

@@ -10,6 +10,7 @@
 class Console;
 class DeviceLink;
 class FlashDialog;
+class GnssFeed;
 class LauncherDialog;
 class MainWindow;
 class NtripOptionsDialog;
@@ -28,6 +29,7 @@ public:
   SettingsStore &settings() { return *settings_; }
   Console &console() { return *console_; }
   DeviceLink &device() { return *device_; }
+  GnssFeed &gnss() { return *gnss_; }
   MainWindow &mainWindow() { return *mainWindow_; }
   // Each dialog is made on its first use.
   NtripOptionsDialog &ntripDialog();
@@ -48,6 +50,7 @@ private:
   std::unique_ptr<SettingsStore> settings_;
   std::unique_ptr<Console> console_;
   std::unique_ptr<DeviceLink> device_;
+  std::unique_ptr<GnssFeed> gnss_;
   std::unique_ptr<MainWindow> mainWindow_;
   // Owned by the main window, so that they stay in front of it and centre on it.
   NtripOptionsDialog *ntripDialog_ = nullptr;

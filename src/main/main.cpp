@@ -1,6 +1,8 @@
 #include "application.h"
 #include "work_folder.h"
 
+#include "ui/cursor_blink.h"
+
 #include <QApplication>
 #include <QDir>
 
@@ -13,6 +15,7 @@ int main(int argc, char *argv[]) {
   if (QString const work = enterWorkFolder(QDir::homePath()); !work.isEmpty())
     qInfo("No adbtool/ here: working in %s, whose adbtool/ points at the system's adb and fastboot.",
           qUtf8Printable(QDir::toNativeSeparators(work)));
+  CursorBlinkTimeout blink;
   Application app;
   return app.run();
 }

@@ -97,7 +97,36 @@ void ConsolePane::appendEntry(std::shared_ptr<PaneEntry const> const &entry) {
   showAppended(at, entry->longestLine);
 }
 
+void ConsolePane::setMemoryLimit(std::size_t bytes) {
+  text_.setMemoryLimit(bytes);
+  if (text_.lastDrop().count != dropsSeen_)
+    showAppended(showDrop(), 0);
+}
+
+qsizetype ConsolePane::showDrop() {
+  PaneText::Drop const &drop = text_.lastDrop();
+  dropsSeen_ = drop.count;
+  // The lines after the drop moved: the selection, which pointed into them, starts afresh.
+  anchor_ = cursor_ = {};
+  qsizetype const after = text_.byteAtChar(drop.atChar + drop.line.size());
+  if (unreportedFrom_ >= 0)
+    unreportedFrom_ = after;
+  if (QAccessible::isActive()) {
+    // Only the start of what went is told: it is of no use to a reader, and hundreds of
+    // megabytes of it would stall the accessibility bus.
+    QAccessibleTextRemoveEvent removed(this, int(drop.atChar),
+                                       QString(std::min(drop.removedChars, kInsertReportMaxChars), QLatin1Char(' ')));
+    QAccessible::updateAccessibility(&removed);
+    QAccessibleTextInsertEvent inserted(this, int(drop.atChar), drop.line);
+    QAccessible::updateAccessibility(&inserted);
+  }
+  emit cleared(); // what was found before is no longer where it was
+  return after;
+}
+
 void ConsolePane::showAppended(qsizetype at, std::size_t longestLine) {
+  if (text_.lastDrop().count != dropsSeen_)
+    at = showDrop();
   longestLine_ = std::max(longestLine_, qsizetype(longestLine));
   updateScrollBars();
   if (followsOutput())

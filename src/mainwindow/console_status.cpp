@@ -12,8 +12,20 @@ ConsoleStatus::ConsoleStatus(Console &console, QLabel *label, QWidget *window)
     : QObject(window), console_(console), label_(label), window_(window) {
   timer_.setInterval(kLookIntervalMs);
   connect(&timer_, &QTimer::timeout, this, &ConsoleStatus::refresh);
-  timer_.start();
+  connect(&console, &Console::submitted, this, &ConsoleStatus::follow);
+  connect(&console, &Console::interpreterEnded, this, &ConsoleStatus::refresh);
+  // A stop's outcome: what runs has changed.
+  connect(&console, &Console::notice, this, &ConsoleStatus::refresh);
   window->installEventFilter(this);
+  refresh();
+}
+
+void ConsoleStatus::follow() {
+  if (ended_)
+    return;
+  following_ = true;
+  if (!timer_.isActive() && !window_->isMinimized())
+    timer_.start();
 }
 
 void ConsoleStatus::refresh() {
@@ -25,6 +37,11 @@ void ConsoleStatus::refresh() {
     break;
   case State::Ready:
     label_->setText(tr("Ready"));
+    // A look made by a timer tick, after the line had time to start a command: it has run.
+    if (sender() == &timer_) {
+      following_ = false;
+      timer_.stop();
+    }
     break;
   case State::Running:
     label_->setText(runningStatusText(activity.commandLine, activity.elapsed));
@@ -32,6 +49,7 @@ void ConsoleStatus::refresh() {
   case State::Ended:
     label_->setText(tr("Console ended: the interpreter is no longer running"));
     // Nothing will change any more.
+    following_ = false;
     timer_.stop();
     if (!std::exchange(ended_, true))
       emit consoleEnded();
@@ -45,7 +63,8 @@ bool ConsoleStatus::eventFilter(QObject *watched, QEvent *event) {
       timer_.stop();
     } else if (!timer_.isActive()) {
       refresh();
-      timer_.start();
+      if (following_)
+        timer_.start();
     }
   }
   return QObject::eventFilter(watched, event);

@@ -1,6 +1,8 @@
 // The status bar's word on the console: "Running: <command line> · 0:42" while a command runs,
 // "Ready" while the interpreter waits for a line, and that the console has ended once its
-// interpreter is gone. It looks twice a second, and not at all while the window is minimised.
+// interpreter is gone. It reads the process table twice a second only while a command runs
+// (from a submitted line until nothing runs) and the window is not minimised; an idle console
+// costs nothing here.
 #pragma once
 
 #include <QObject>
@@ -31,9 +33,13 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  // A line went to the interpreter: look until it has run.
+  void follow();
+
   Console &console_;
   QLabel *label_;
   QWidget *window_;
   QTimer timer_;
+  bool following_ = false; // a command may run: look on every tick
   bool ended_ = false;
 };

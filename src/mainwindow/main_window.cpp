@@ -3,11 +3,13 @@
 #include "console_pane.h"
 #include "console_status.h"
 #include "find_bar.h"
+#include "gnss_panel.h"
 #include "stop_key.h"
 
 #include "core/console/console.h"
 #include "core/device/device_link.h"
 #include "core/device/receiver_status.h"
+#include "core/gnss/gnss_feed.h"
 #include "core/settings/settings.h"
 #include "platform/system_error.h"
 #include "ui/file_dialogs.h"
@@ -27,9 +29,10 @@
 #include <QStatusBar>
 #include <QWindow>
 
-MainWindow::MainWindow(Console &console, DeviceLink &device, SettingsStore &settings, QWidget *parent)
+MainWindow::MainWindow(Console &console, DeviceLink &device, GnssFeed &gnss, SettingsStore &settings, QWidget *parent)
     : QMainWindow(parent), console_(console), device_(device), settings_(settings) {
   buildWindow();
+  buildGnssPanel(gnss);
   buildMenus();
   setWindowTitle(applicationCaption());
 
@@ -80,6 +83,8 @@ void MainWindow::buildWindow() {
   pane->setObjectName(QStringLiteral("pane"));
   pane->setAccessibleName(QStringLiteral("Console output"));
   pane->setFont(formFont());
+  if (long const mebibytes = settings_.values().paneMemoryMiB; mebibytes > 0)
+    pane->setMemoryLimit(std::size_t(mebibytes) << 20);
   findBar = new FindBar(pane, central);
   runButton = new QPushButton(QStringLiteral("Run"), central);
   runButton->setVisible(false);
@@ -118,11 +123,36 @@ void MainWindow::buildWindow() {
   statusBar()->addWidget(receiverProblem_, 1);
 }
 
+void MainWindow::buildGnssPanel(GnssFeed &gnss) {
+  gnssPanel = new GnssPanel(gnss, this);
+  addDockWidget(Qt::RightDockWidgetArea, gnssPanel);
+  gnssPanel->hide();
+  gnssAction = gnssPanel->toggleViewAction();
+  gnssAction->setText(QStringLiteral("GNSS"));
+  // The dock follows its hide and show events only: hidden before the window was shown, it had none.
+  gnssAction->setChecked(false);
+  connect(gnssAction, &QAction::triggered, this, [this](bool shown) { settings_.values().gnssPanel = shown ? 1 : 0; });
+  connect(gnssPanel, &GnssPanel::closedByUser, this, [this] { settings_.values().gnssPanel = 0; });
+  connect(&gnss, &GnssFeed::changed, this, [this, &gnss] {
+    if (gnssPanel->isHidden() && settings_.values().gnssPanel != 0 && gnss.counts().used > 0)
+      gnssPanel->show();
+  });
+  gnssStatus = new QLabel;
+  gnssStatus->setObjectName(QStringLiteral("gnssStatus"));
+  gnssStatus->setAccessibleName(QStringLiteral("GNSS"));
+  statusBar()->addPermanentWidget(gnssStatus);
+  connect(gnssPanel, &GnssPanel::statusTextChanged, gnssStatus, [this](QString const &text) {
+    gnssStatus->setText(text);
+    gnssStatus->setAccessibleName(text.isEmpty() ? QStringLiteral("GNSS") : QStringLiteral("GNSS: ") + text);
+  });
+}
+
 void MainWindow::buildMenus() {
   QMenu *device = menuBar()->addMenu(QStringLiteral("&Device"));
   connectAction = device->addAction(QStringLiteral("Connect"), &device_, &DeviceLink::connectDevice);
   disconnectAction = device->addAction(QStringLiteral("Disconnect"), &device_, &DeviceLink::disconnectDevice);
   receiverMenu = device->addMenu(QStringLiteral("Receiver"));
+  device->addAction(gnssAction);
   struct Item {
     char const *caption;
     DeviceCommand command;
@@ -159,6 +189,8 @@ void MainWindow::buildMenus() {
   launcherAction = menuBar()
                        ->addMenu(QStringLiteral("&Application"))
                        ->addAction(QStringLiteral("Navigate"), this, &MainWindow::launcherRequested);
+
+  menuBar()->addMenu(QStringLiteral("&View"))->addAction(gnssAction);
 
   QMenu *consoleMenu = menuBar()->addMenu(QStringLiteral("&Console"));
   // Shown as the key is named on the keyboard: Qt would name Ctrl+Break after the Pause key.

@@ -14,6 +14,8 @@ class ConsolePane;
 class ConsoleStatus;
 class DeviceLink;
 class FindBar;
+class GnssFeed;
+class GnssPanel;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -25,8 +27,8 @@ class MainWindow : public QMainWindow {
   Q_OBJECT
 
 public:
-  // The console, link and settings must outlive the window.
-  MainWindow(Console &console, DeviceLink &device, SettingsStore &settings, QWidget *parent = nullptr);
+  // The console, link, feed and settings must outlive the window.
+  MainWindow(Console &console, DeviceLink &device, GnssFeed &gnss, SettingsStore &settings, QWidget *parent = nullptr);
 
   // Says in the status bar why the console is not running, and reports failed pipe steps.
   void showConsoleStart(bool running, QString const &problem);
@@ -46,6 +48,11 @@ public:
   QAction *flashAction = nullptr, *roverAction = nullptr, *baseAction = nullptr, *launcherAction = nullptr;
   QAction *stopAction = nullptr, *clearAction = nullptr;
   QLabel *consoleState = nullptr; // "Ready", "Running: ...", or that the console has ended
+  // The receiver's fix, on the right; shown by "GNSS" (View and Device menus) and by itself when
+  // the first sentence arrives, unless the user closed it.
+  GnssPanel *gnssPanel = nullptr;
+  QAction *gnssAction = nullptr;
+  QLabel *gnssStatus = nullptr; // "RTK fixed · 24 sats · age 1 s"
 
 signals:
   void flashRequested();
@@ -68,6 +75,7 @@ private:
   void onDump();
   void updateDeviceMenu();
   void updateReceivers();
+  void buildGnssPanel(GnssFeed &gnss);
   // Returns false when the close should not go on (a failed save the user did not accept).
   bool saveSettings();
 

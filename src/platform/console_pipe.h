@@ -44,8 +44,8 @@ struct InterpreterStart {
 // "InputPipe CreatePipe", "Stdin SetHandleInformation", "OutputPipe CreatePipe",
 // "Stdout SetHandleInformation", "ErrorPipe CreatePipe", "Stderr SetHandleInformation".
 // A failed step does not stop the later ones; every failure is returned, in order.
-// The pipes are made larger than the system's default so that a fast producer is not throttled by
-// the reader's 10 ms polling.
+// The pipes are made larger than the system's default so that a fast producer writes on while the
+// reader decodes and hands on what it read.
 std::vector<SystemError> createConsolePipes(ConsolePipes &pipes);
 
 // Size the pipes are given (bytes).

@@ -30,8 +30,8 @@ int createPipe(NativeHandle &readEnd, NativeHandle &writeEnd) {
   readEnd = fds[0];
   writeEnd = fds[1];
 #ifdef F_SETPIPE_SZ
-  // The reader polls every 10 ms; with the default 64 KiB a fast producer is capped near 6 MB/s.
-  // Failure (a lower /proc/sys/fs/pipe-max-size) only costs speed.
+  // With the default 64 KiB a fast producer waits for every read of the reader, which decodes each
+  // chunk before it reads again. Failure (a lower /proc/sys/fs/pipe-max-size) only costs speed.
   ::fcntl(writeEnd, F_SETPIPE_SZ, static_cast<int>(kPipeSize));
 #endif
   return 0;

@@ -93,9 +93,8 @@ std::string storedValue(std::string_view value) {
 
 ProfileFile ProfileFile::load(std::string const &path, std::string *problem) {
   FileRead read = readWholeFile(path);
-  bool failed = read.outcome == FileRead::Outcome::NotAFile || read.outcome == FileRead::Outcome::Failed;
   if (problem)
-    *problem = failed ? readProblem(read) : std::string();
+    *problem = unreadable(read) ? readProblem(read) : std::string();
   return parse(read.bytes);
 }
 

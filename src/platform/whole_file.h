@@ -12,8 +12,9 @@ struct FileRead {
   enum class Outcome {
     Read,     // `bytes` holds the whole file
     Missing,  // nothing there: a first run
+    Folder,   // a folder: `error` holds the system's code for that
     NotAFile, // a FIFO, device or socket, never opened for reading: `kind` says which
-    Failed,   // `error` holds the system's error code (a folder, no permission, a read error)
+    Failed,   // `error` holds the system's error code (no permission, a read error)
   };
   Outcome outcome = Outcome::Missing;
   std::string bytes;
@@ -21,9 +22,14 @@ struct FileRead {
   char const *kind = "";
 };
 
-// Reads the file at `path` (8-bit text in the system code page). Looks at what the path names
-// before opening it, so that a FIFO cannot hold the caller up.
-FileRead readWholeFile(std::string const &path);
+// Reads the file at `path` (8-bit text in the system code page), or its first `limit` bytes. Looks
+// at what the path names before opening it, so that a FIFO cannot hold the caller up.
+FileRead readWholeFile(std::string const &path, std::size_t limit = std::string::npos);
+
+// Whether the read found something there that cannot be read.
+inline bool unreadable(FileRead const &read) {
+  return read.outcome != FileRead::Outcome::Read && read.outcome != FileRead::Outcome::Missing;
+}
 
 // Why a read that is neither Read nor Missing failed, in words (UTF-8): the system's description,
 // or what kind of thing the path names.

@@ -1,5 +1,6 @@
 #include "whole_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -18,6 +19,13 @@ char const *kindOf(mode_t mode) {
   if (S_ISCHR(mode) || S_ISBLK(mode))
     return "a device";
   return "a special file";
+}
+
+FileRead folder() {
+  FileRead read;
+  read.outcome = FileRead::Outcome::Folder;
+  read.error = EISDIR;
+  return read;
 }
 
 FileRead failed(int error) {
@@ -44,7 +52,7 @@ bool writeAll(int fd, std::string_view data) {
 
 } // namespace
 
-FileRead readWholeFile(std::string const &path) {
+FileRead readWholeFile(std::string const &path, std::size_t limit) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT)
@@ -52,7 +60,7 @@ FileRead readWholeFile(std::string const &path) {
     return failed(errno);
   }
   if (S_ISDIR(st.st_mode))
-    return failed(EISDIR);
+    return folder();
   if (!S_ISREG(st.st_mode)) {
     FileRead read;
     read.outcome = FileRead::Outcome::NotAFile;
@@ -72,14 +80,14 @@ FileRead readWholeFile(std::string const &path) {
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     if (S_ISDIR(st.st_mode))
-      return failed(EISDIR);
+      return folder();
     read.outcome = FileRead::Outcome::NotAFile;
     read.kind = kindOf(st.st_mode);
     return read;
   }
   char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+  while (read.bytes.size() < limit) {
+    ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - read.bytes.size()));
     if (n < 0 && errno == EINTR)
       continue;
     if (n < 0) {

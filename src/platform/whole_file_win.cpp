@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 
@@ -28,15 +30,19 @@ FileRead failed(int error) {
 
 } // namespace
 
-FileRead readWholeFile(std::string const &path) {
+FileRead readWholeFile(std::string const &path, std::size_t limit) {
   std::wstring const name = widePath(path);
   DWORD attributes = ::GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     int error = lastError();
     return missing(error) ? FileRead{} : failed(error);
   }
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-    return failed(kDirectoryNotSupported);
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    FileRead read;
+    read.outcome = FileRead::Outcome::Folder;
+    read.error = kDirectoryNotSupported;
+    return read;
+  }
   HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -52,9 +58,10 @@ FileRead readWholeFile(std::string const &path) {
     return read;
   }
   char buffer[65536];
-  for (;;) {
+  while (read.bytes.size() < limit) {
     DWORD got = 0;
-    if (!::ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(sizeof buffer, limit - read.bytes.size()));
+    if (!::ReadFile(file, buffer, want, &got, nullptr)) {
       int error = lastError();
       ::CloseHandle(file);
       return failed(error);

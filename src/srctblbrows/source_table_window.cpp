@@ -217,7 +217,24 @@ void SourceTableWindow::fetching(bool on) {
   refresh_->setEnabled(!on);
 }
 
-void SourceTableWindow::showStatus(QString const &text) { status_->setText(text); }
+void SourceTableWindow::showStatus(QString const &text) {
+  // A line breaks only between words, so a word longer than the window (an address of thousands of
+  // characters) would widen the label, and the window with it, far off the screen. Zero-width
+  // spaces in such words let it break anywhere in them; they show nothing.
+  constexpr int kLongestRun = 40;
+  QString shown;
+  shown.reserve(text.size() + text.size() / kLongestRun);
+  int run = 0;
+  for (QChar c : text) {
+    run = c.isSpace() ? 0 : run + 1;
+    if (run > kLongestRun) {
+      shown += QChar(0x200B);
+      run = 1;
+    }
+    shown += c;
+  }
+  status_->setText(shown);
+}
 
 void SourceTableWindow::showTable(QByteArray const &table, QString const &answerKind) {
   std::string_view text(table.constData(), static_cast<std::size_t>(table.size()));

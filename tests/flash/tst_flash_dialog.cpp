@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 
 namespace {
@@ -48,6 +49,8 @@ private slots:
   void notConnectedAsksFirst_data();
   void notConnectedAsksFirst();
   void closeBoxSendsNothing();
+  void badImageIsNamedBeforeAnythingIsSent_data();
+  void badImageIsNamedBeforeAnythingIsSent();
   void okRebootsAndMarksDisconnected();
 };
 
@@ -218,6 +221,55 @@ void TestFlashDialog::notConnectedAsksFirst() {
   QCOMPARE(app.boxes[0].text, QStringLiteral("Please Connect First !"));
   QCOMPARE(app.boxes[0].icon, messages::Icon::Information);
   QCOMPARE(app.boxes[0].buttons, messages::Buttons::OkCancel);
+  QCOMPARE(callsAfterSync(app), QStringList());
+  QCOMPARE(app.flash().progressLabel->text(), QString());
+}
+
+void TestFlashDialog::badImageIsNamedBeforeAnythingIsSent_data() {
+  QTest::addColumn<int>("row");      // the partition with the bad image; boot's is good otherwise
+  QTest::addColumn<QString>("kind"); // what the bad image is
+  QTest::addColumn<QString>("says"); // what the box says after the image's name
+  QTest::newRow("empty boot image") << 0 << "empty"
+                                    << " is empty (0 bytes).";
+  QTest::newRow("missing system image") << 1 << "missing"
+                                        << " does not exist.";
+  QTest::newRow("user image that is a folder") << 2 << "folder"
+                                               << " is a folder, not a file.";
+#ifdef Q_OS_UNIX
+  QTest::newRow("user image that is a FIFO") << 2 << "fifo"
+                                             << " is a FIFO, not a file.";
+#endif
+}
+
+void TestFlashDialog::badImageIsNamedBeforeAnythingIsSent() {
+  QFETCH(int, row);
+  QFETCH(QString, kind);
+  QFETCH(QString, says);
+  AppFixture app;
+  QVERIFY(connectDevice(app));
+  char const *names[] = {"boot", "system", "user"};
+  QString const bad = app.path(QStringLiteral("bad.img"));
+  if (kind == QLatin1String("empty"))
+    QVERIFY(QFile(bad).open(QIODevice::WriteOnly));
+  else if (kind == QLatin1String("folder"))
+    QVERIFY(QDir().mkdir(bad));
+  else if (kind == QLatin1String("fifo"))
+    QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {bad}), 0);
+  runDialog(app, [&] {
+    QVERIFY(app.sync());
+    app.clearToolCalls();
+    app.flash().partitionBoxes[0]->setChecked(true);
+    app.flash().imageEdits[0]->setText(imageFile(app, QStringLiteral("boot.img")));
+    app.flash().partitionBoxes[std::size_t(row)]->setChecked(true);
+    app.flash().imageEdits[std::size_t(row)]->setText(bad);
+    QTest::mouseClick(app.flash().downloadButton, Qt::LeftButton);
+    QVERIFY(waitForSequence(app));
+  });
+  QCOMPARE(app.boxes.size(), 1);
+  QCOMPARE(app.boxes[0].icon, messages::Icon::Error);
+  QCOMPARE(app.boxes[0].text, QStringLiteral("The %1 image \"%2\"").arg(QLatin1String(names[row]), bad) + says +
+                                  QStringLiteral("\n\nNothing was flashed."));
+  // Not even the good boot image, nor the check rounds' "fastboot devices".
   QCOMPARE(callsAfterSync(app), QStringList());
   QCOMPARE(app.flash().progressLabel->text(), QString());
 }

@@ -6,10 +6,14 @@
 #include "core/console/console.h"
 #include "mainwindow/console_pane.h"
 #include "mainwindow/main_window.h"
+#include "ui/cursor_blink.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 
 namespace {
@@ -53,6 +57,7 @@ private slots:
   void historyKeepsOneEntryPerLine();
   void sendCommandActsAsTyped();
   void unmappableCharacterBecomesDefault();
+  void cursorStopsBlinkingWithoutInput();
 };
 
 void TestCommandEntry::specialWords_data() {
@@ -162,6 +167,22 @@ void TestCommandEntry::unmappableCharacterBecomesDefault() {
   AppFixture app(recorder());
   app.type(QStringLiteral("echo ") + QChar(0xD800));
   QCOMPARE(received(app, "?\n"), QByteArray("echo ?\n"));
+}
+
+// An idle program must not be woken by its own cursor; typing brings the blinking back.
+void TestCommandEntry::cursorStopsBlinkingWithoutInput() {
+  AppFixture app;
+  int const systemFlashTime = QGuiApplication::styleHints()->cursorFlashTime();
+  QVERIFY(systemFlashTime > 0);
+  {
+    CursorBlinkTimeout blink(100);
+    QVERIFY(QTest::qWaitFor([] { return QGuiApplication::styleHints()->cursorFlashTime() == 0; }, 2000));
+    QTest::keyClick(app.main().commandBox->lineEdit(), Qt::Key_A);
+    QCOMPARE(QGuiApplication::styleHints()->cursorFlashTime(), systemFlashTime);
+    QCOMPARE(app.main().commandBox->currentText(), QStringLiteral("a"));
+    QVERIFY(QTest::qWaitFor([] { return QGuiApplication::styleHints()->cursorFlashTime() == 0; }, 2000));
+  }
+  QCOMPARE(QGuiApplication::styleHints()->cursorFlashTime(), systemFlashTime);
 }
 
 QTEST_MAIN(TestCommandEntry)

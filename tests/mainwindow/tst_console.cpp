@@ -67,7 +67,7 @@ void TestConsole::menuStartsAsDesigned() {
   QStringList menus;
   for (QAction *menu : app.main().menuBar()->actions())
     menus << menu->text();
-  QCOMPARE(menus, (QStringList{"&Device", "&Firmware", "&Ntrip", "&Application", "&Console"}));
+  QCOMPARE(menus, (QStringList{"&Device", "&Firmware", "&Ntrip", "&Application", "&View", "&Console"}));
 
   QStringList device;
   for (QAction *item : app.main().menuBar()->actions().first()->menu()->actions())
@@ -75,6 +75,7 @@ void TestConsole::menuStartsAsDesigned() {
   QCOMPARE(device, (QStringList{"Connect",
                                 "Disconnect (off)",
                                 "Receiver",
+                                "GNSS",
                                 "-",
                                 "logcat (off)",
                                 "processes (off)",

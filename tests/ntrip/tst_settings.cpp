@@ -104,9 +104,9 @@ void TestSettings::firstRunDefaultsAndFirstSave() {
       expected += history + QByteArray::number(i) + "=\n";
   expected += "gxgga=" + kDefaultGga.toUtf8() +
               "\noutmode=0\nfailstart=1\nfixrate=0\npostype=1\nposx=25.06186550\nposy=121.64574778\nposz=136.969\n"
-              "[application]\napp1=\napp2=\napp3=\n[image]\nboot=\nsystem=\nuser=\n";
+              "[application]\napp1=\napp2=\napp3=\n[image]\nboot=\nsystem=\nuser=\n[view]\ngnsspanel=1\n";
   QCOMPARE(fileText(app.iniFile()), systemLineEnds(expected));
-  QCOMPARE(expected.count('='), 35);
+  QCOMPARE(expected.count('='), 36);
 }
 
 void TestSettings::valuesComeBackNextRun() {
@@ -225,7 +225,7 @@ void TestSettings::handEditedFile() {
   QVERIFY(saved.contains("\r\n\r\n[Image]\r\nBoot=\"/srv/images/boot.img\r\nsystem=\r\nuser=\r\n[application]\r\n"));
   QCOMPARE(saved.count("[NTRIP]") + saved.count("[ntrip]"), 1);
   QCOMPARE(saved.count('\n'), saved.count("\r\n"));
-  QCOMPARE(saved.count('='), 35 + 1);
+  QCOMPARE(saved.count('='), 36 + 1);
 }
 
 void TestSettings::unchangedCloseRewritesTheSameFile() {

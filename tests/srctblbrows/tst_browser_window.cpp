@@ -118,6 +118,8 @@ private slots:
   void faults_data();
   void faults();
   void commandLineFault();
+  void longArgumentKeepsTheWindowsSize_data();
+  void longArgumentKeepsTheWindowsSize();
   void failedRefreshKeepsTheRows();
   void cancelFetching();
   void distanceSort();
@@ -257,6 +259,41 @@ void TestBrowserWindow::commandLineFault() {
       named<QLabel>(&window, QStringLiteral("Status"))->text(),
       QStringLiteral("Could not fetch the table: %1 refused the connection.").arg(QString::fromStdString(caster)),
       waitMs());
+}
+
+void TestBrowserWindow::longArgumentKeepsTheWindowsSize_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QString>("kept"); // what the status line must name, whole
+  QString const longWord(10000, u'h');
+  QTest::newRow("an address of 10,000 characters") << QStringList{longWord + QStringLiteral(":2101")} << longWord;
+  QTest::newRow("a fault naming 10,000 characters")
+      << QStringList{QStringLiteral("h:2101"), QStringLiteral("--position"), longWord} << longWord;
+  QString const words = QStringLiteral("word ").repeated(2000);
+  QTest::newRow("a fault of 2,000 words") << QStringList{QStringLiteral("h:2101"), words} << words.trimmed();
+}
+
+void TestBrowserWindow::longArgumentKeepsTheWindowsSize() {
+  QFETCH(QStringList, arguments);
+  QFETCH(QString, kept);
+  std::vector<std::string> words;
+  for (QString const &word : arguments)
+    words.push_back(word.toStdString());
+  SourceTableWindow window(srctbl::parseBrowserArguments(words), [](std::string const &, QWidget &) { return true; });
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  // Until the fetch, if any, has failed and said so.
+  QTRY_VERIFY_WITH_TIMEOUT(named<QPushButton>(&window, QStringLiteral("Refresh"))->isEnabled(), waitMs());
+  QTest::qWait(50);
+  QLabel *status = named<QLabel>(&window, QStringLiteral("Status"));
+  // Whole, though it may break anywhere in a long word.
+  QVERIFY2(status->text().remove(QChar(0x200B)).contains(kept), qPrintable(status->text().left(200)));
+  // The window keeps the size it opened with, and OK and Cancel stay inside it.
+  QCOMPARE(window.size(), QSize(1000, 620));
+  for (QPushButton *button : window.findChildren<QPushButton *>())
+    if (button->isVisible())
+      QVERIFY2(window.rect().contains(QRect(button->mapTo(&window, QPoint()), button->size())),
+               qPrintable(button->text()));
+  QVERIFY(window.rect().contains(QRect(status->mapTo(&window, QPoint()), status->size())));
 }
 
 void TestBrowserWindow::failedRefreshKeepsTheRows() {

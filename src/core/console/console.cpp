@@ -53,9 +53,10 @@ Console::StartResult Console::start() {
     QMetaObject::invokeMethod(
         this, [this, code] { emit writeFailed(code); }, Qt::QueuedConnection);
   });
-  reader_ = std::make_unique<ConsoleReader>(pipes_.stdoutRead, pipes_.stderrRead, [this] {
-    QMetaObject::invokeMethod(this, &Console::takeChunks, Qt::QueuedConnection);
-  });
+  reader_ = std::make_unique<ConsoleReader>(
+      pipes_.stdoutRead, pipes_.stderrRead, process_,
+      [this] { QMetaObject::invokeMethod(this, &Console::takeChunks, Qt::QueuedConnection); },
+      [this] { QMetaObject::invokeMethod(this, &Console::interpreterEnded, Qt::QueuedConnection); });
   return result;
 }
 

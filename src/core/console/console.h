@@ -95,6 +95,8 @@ signals:
   void writeFailed(int code);
   // One line of the console's own for the pane, such as the outcome of a stop.
   void notice(QString const &line);
+  // The interpreter has ended (killed from outside, or ended by a line it ran). Once.
+  void interpreterEnded();
 
 private:
   // The line that started what runs now; the program's name when no line is known.

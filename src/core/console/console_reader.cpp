@@ -9,8 +9,10 @@
 #include <utility>
 
 ConsoleReader::ConsoleReader(platform::NativeHandle stdoutRead, platform::NativeHandle stderrRead,
-                             std::function<void()> ready)
-    : pipes_{stdoutRead, stderrRead}, ready_(std::move(ready)) {
+                             platform::ProcessInfo const &interpreter, std::function<void()> ready,
+                             std::function<void()> ended)
+    : pipes_{stdoutRead, stderrRead}, ready_(std::move(ready)), ended_(std::move(ended)),
+      wait_(stdoutRead, stderrRead, interpreter) {
   start(QThread::HighPriority);
 }
 
@@ -20,22 +22,19 @@ void ConsoleReader::stop() {
     stopping_ = true;
   }
   wake_.notify_all();
+  wait_.wake();
   wait();
 }
 
 void ConsoleReader::markDrained() {
-  std::lock_guard lock(mutex_);
-  drainWanted_ = true;
-}
-
-void ConsoleReader::expectOutput() {
   {
     std::lock_guard lock(mutex_);
-    expecting_ = true;
-    eagerUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEagerPollMs);
+    drainWanted_ = true;
   }
-  wake_.notify_all();
+  wait_.wake();
 }
+
+void ConsoleReader::expectOutput() { wait_.wake(); }
 
 std::vector<ConsoleChunk> ConsoleReader::takeChunks(bool *drained) {
   std::vector<ConsoleChunk> taken;
@@ -69,11 +68,15 @@ void ConsoleReader::queue(ConsoleChunk chunk) {
 }
 
 void ConsoleReader::run() {
+  bool flowing = false;   // the last pass found output
+  bool sinceWait = false; // output was found since the last wait
   for (;;) {
     bool drainWanted;
     {
       // Only a pass that starts after the request can tell that nothing written before it waits.
       std::lock_guard lock(mutex_);
+      if (stopping_)
+        return;
       drainWanted = drainWanted_;
     }
     bool found = false;
@@ -94,9 +97,10 @@ void ConsoleReader::run() {
     // While text flows the pipes are read again at once: a pause here would cap reading at a
     // pipe's size per pause.
     if (found) {
-      // The answer has begun; the rest of it is read at the usual pace, in chunks as large.
-      std::lock_guard lock(mutex_);
-      eagerUntil_ = {};
+      flowing = sinceWait = true;
+      // Whatever the interpreter left running may keep the pipes full after it has gone.
+      if (wait_.endedNow())
+        ended_();
       continue;
     }
     if (drainWanted) {
@@ -107,11 +111,14 @@ void ConsoleReader::run() {
       }
       ready_();
     }
-    std::unique_lock lock(mutex_);
-    bool const eager = std::chrono::steady_clock::now() < eagerUntil_;
-    auto const pause = std::chrono::milliseconds(eager ? kEagerPollIntervalMs : kPollIntervalMs);
-    if (wake_.wait_for(lock, pause, [this] { return stopping_ || expecting_; }) && stopping_)
-      return;
-    expecting_ = false;
+    if (std::exchange(flowing, false)) {
+      // The stream may only have paused: what comes in the next moment is read as one chunk.
+      std::unique_lock lock(mutex_);
+      if (wake_.wait_for(lock, std::chrono::milliseconds(kGatherMs), [this] { return stopping_; }))
+        return;
+      continue;
+    }
+    if (wait_.wait(std::exchange(sinceWait, false)) == platform::OutputWait::Event::InterpreterEnded)
+      ended_();
   }
 }

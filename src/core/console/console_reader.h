@@ -1,20 +1,20 @@
-// The console output reader: polls the interpreter's output and error pipes without blocking,
+// The console output reader: reads the interpreter's output and error pipes without blocking,
 // decodes each piece of text it finds (a chunk) and makes it ready for the output pane on its own
 // thread, and queues it for the user-interface thread. It reads on while the window shows what it
-// read before, so reading, decoding and painting overlap; it waits only while the window has
-// more than a few megabytes still to take.
+// read before, so reading, decoding and painting overlap; it waits while the window has more
+// than a few megabytes still to take, and sleeps while the interpreter prints nothing.
 #pragma once
 
 #include "core/console/pane_entry.h"
 
 #include "platform/codepage.h"
+#include "platform/console_pipe.h"
 #include "platform/native_handle.h"
+#include "platform/output_wait.h"
 
 #include <QThread>
 
-#include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -34,10 +34,12 @@ class ConsoleReader : public QThread {
   Q_OBJECT
 
 public:
-  // Starts polling at once. `ready` is called on the reader's thread when chunks wait where
-  // there were none; the user-interface thread then takes them with takeChunks(). The pipes
-  // stay owned by the caller, which stops the reader (stop()) before it closes them.
-  ConsoleReader(platform::NativeHandle stdoutRead, platform::NativeHandle stderrRead, std::function<void()> ready);
+  // Starts reading at once. `ready` is called on the reader's thread when chunks wait where
+  // there were none; the user-interface thread then takes them with takeChunks(). `ended` is
+  // called on the reader's thread, once, when the interpreter has ended. The pipes and
+  // `interpreter` stay owned by the caller, which stops the reader (stop()) before it closes them.
+  ConsoleReader(platform::NativeHandle stdoutRead, platform::NativeHandle stderrRead,
+                platform::ProcessInfo const &interpreter, std::function<void()> ready, std::function<void()> ended);
 
   // Asks the thread to end and waits for it.
   void stop();
@@ -45,20 +47,17 @@ public:
   // whether the mark asked for with markDrained() came after them.
   std::vector<ConsoleChunk> takeChunks(bool *drained = nullptr);
 
-  // Most bytes read from one pipe in one pass; the pause after a pass that found nothing; how
-  // many bytes may wait for the window before the reader waits too.
+  // Most bytes read from one pipe in one pass; the pause after output stopped coming, before the
+  // next look (so that a stream is read in chunks as large as a pipe fills meanwhile, not in the
+  // producer's small writes); how many bytes may wait for the window before the reader waits too.
   static constexpr std::size_t kReadCap = 1024 * 1024;
-  static constexpr int kPollIntervalMs = 10;
-  // After a line was sent, the pause is this short until its answer begins (for at most
-  // kEagerPollMs), so that the answer shows at once.
-  static constexpr int kEagerPollIntervalMs = 1;
-  static constexpr int kEagerPollMs = 250;
+  static constexpr int kGatherMs = 10;
   static constexpr std::size_t kWaitingMax = 1024 * 1024;
 
   // Marks the end of the next pass that finds both pipes empty: every chunk written to the pipes
   // before the call is then queued, and the takeChunks() that takes the last of them says so.
   void markDrained();
-  // A line was sent to the interpreter: its answer is on the way.
+  // A line was sent to the interpreter: its answer is on the way (Windows looks sooner).
   void expectOutput();
 
 protected:
@@ -71,7 +70,9 @@ private:
 
   platform::NativeHandle pipes_[2];
   std::function<void()> ready_;
+  std::function<void()> ended_;
   platform::StreamDecoder decoders_[2];
+  platform::OutputWait wait_;
 
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -80,6 +81,4 @@ private:
   bool stopping_ = false;
   bool drainWanted_ = false;
   bool drainReached_ = false;
-  bool expecting_ = false;
-  std::chrono::steady_clock::time_point eagerUntil_;
 };

@@ -34,6 +34,7 @@ template <typename SettingsT, typename Visit> void forEachKey(SettingsT &s, Visi
   char const *imageKeys[] = {"boot", "system", "user"};
   for (std::size_t i = 0; i < 3; ++i)
     visit("image", imageKeys[i], s.images[i], std::string());
+  visit("view", "gnsspanel", s.gnssPanel, 1L);
 }
 
 struct Reader {
@@ -62,6 +63,8 @@ Settings readSettingsFile(std::string const &path, std::string *problem) {
   platform::ProfileFile file = platform::ProfileFile::load(path, problem);
   Settings settings;
   forEachKey(settings, Reader{file});
+  // Set by hand when needed, so not written: a first save does not add it to every file.
+  settings.paneMemoryMiB = file.readInteger("console", "panememory", settings.paneMemoryMiB);
   return settings;
 }
 

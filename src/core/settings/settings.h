@@ -28,6 +28,8 @@ struct Settings {
   NtripSettings ntrip;
   std::array<std::string, 3> images;       // boot, system and user partition images
   std::array<std::string, 3> applications; // the launcher's command lines
+  long paneMemoryMiB = 256;                // the output pane's text in memory; more goes to disk
+  long gnssPanel = 1;                      // 1: the GNSS panel shows itself when NMEA arrives; 0: the user closed it
 };
 
 // Texts are 8-bit in the system code page, as in the file, byte for byte. A missing file or key
