@@ -138,6 +138,7 @@ void FlashDialog::showEvent(QShowEvent *event) {
   progressLabel->clear();
   progressBar->setValue(0);
   activityLabel->clear();
+  receiverTable->release();
   showFastbootDevices({});
   pollFastboot(true);
 }

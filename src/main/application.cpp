@@ -93,8 +93,11 @@ Application::Application(QString const &settingsFile)
 }
 
 NtripOptionsDialog &Application::ntripDialog() {
-  if (!ntripDialog_)
+  if (!ntripDialog_) {
     ntripDialog_ = new NtripOptionsDialog(*settings_, *device_, mainWindow_.get());
+    // The caster check's findings go into the log the technician saves.
+    QObject::connect(ntripDialog_, &NtripOptionsDialog::paneText, console_.get(), &Console::notice);
+  }
   return *ntripDialog_;
 }
 

@@ -2,8 +2,10 @@
 
 #include "browser_handoff.h"
 #include "browser_reply.h"
+#include "gga_position.h"
 #include "start_script.h"
 
+#include "core/caster/caster_check.h"
 #include "core/device/device_link.h"
 #include "core/settings/settings.h"
 #include "core/text/ansi_text.h"
@@ -20,6 +22,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <optional>
@@ -85,12 +88,20 @@ void NtripOptionsDialog::buildForm() {
   restartIntervalBox = combo({"10", "20", "30", "60", "90", "120", "180", "240", "300"});
   fixrateBox = combo({"1", "5"});
   browseButton = button("&Ntrip...");
+  checkButton = button("&Check");
   okButton = button("&OK");
   cancelButton = button("&Cancel");
   positionTypeBox = new QComboBox(this);
   positionTypeBox->addItems({"X/Y/Z-ECEF (m)", "Lat/Lon/Height (deg/m)"});
   for (QLineEdit *&position : positionEdits)
     position = edit("");
+  checkFindings = new QPlainTextEdit(this);
+  checkFindings->setReadOnly(true);
+  checkFindings->setTabChangesFocus(true);
+  checkFindings->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  checkFindings->setAccessibleName(QStringLiteral("Caster check"));
+  checkFindings->setMinimumHeight(checkFindings->fontMetrics().lineSpacing() * 8);
+  checkFindings->hide();
 
   // Captions over fields in three columns, the third shared by restart interval and fix rate; the
   // address and the sentence take two.
@@ -119,6 +130,7 @@ void NtripOptionsDialog::buildForm() {
 
   auto *buttons = new QHBoxLayout;
   buttons->addWidget(browseButton);
+  buttons->addWidget(checkButton);
   buttons->addStretch();
   buttons->addWidget(okButton);
   buttons->addWidget(cancelButton);
@@ -135,9 +147,10 @@ void NtripOptionsDialog::buildForm() {
   form->addLayout(grid);
   form->addSpacing(form->spacing());
   form->addLayout(buttons);
+  form->addWidget(checkFindings, 1);
   form->addSpacing(form->spacing());
   form->addLayout(position);
-  form->addStretch();
+  form->addStretch(0);
 
   // The fields carry their captions for screen readers, as the labels beside them show them.
   for (auto [field, caption] : {std::pair<QWidget *, QLabel *>{addressBox, addressLabel},
@@ -160,6 +173,7 @@ void NtripOptionsDialog::buildForm() {
   browsers_ = new BrowserHandOff(this);
   connect(browsers_, &BrowserHandOff::replied, this, &NtripOptionsDialog::takeBrowserReply);
   connect(browseButton, &QPushButton::clicked, this, &NtripOptionsDialog::startBrowser);
+  connect(checkButton, &QPushButton::clicked, this, &NtripOptionsDialog::startCheck);
   connect(okButton, &QPushButton::clicked, this, [this] {
     if (onOk())
       accept();
@@ -174,6 +188,9 @@ int NtripOptionsDialog::selectedIndex(QComboBox const *box) {
 
 int NtripOptionsDialog::openAs(NtripRole role) {
   role_ = role;
+  // Findings belong to the values they were found for, which the next show replaces.
+  checkFindings->clear();
+  checkFindings->hide();
   // Laid out before the window appears, so that it opens centred at its final size.
   fillFromSettings();
   layOut();
@@ -353,4 +370,71 @@ bool NtripOptionsDialog::nativeEvent(QByteArray const &eventType, void *message,
   // WM_COPYDATA's answer: TRUE tells the browser that its reply was taken.
   *result = 1;
   return true;
+}
+
+caster::CheckTarget NtripOptionsDialog::checkTarget() const {
+  caster::CheckTarget target;
+  target.role = role_ == NtripRole::Rover ? caster::CheckRole::Rover : caster::CheckRole::Base;
+  target.address = toAnsi(addressBox->currentText().trimmed());
+  target.port = toAnsi(portEdit->text().trimmed());
+  target.mountpoint = toAnsi(mountpointBox->currentText().trimmed());
+  target.user = toAnsi(userEdit->text());
+  target.password = toAnsi(passwordEdit->text());
+  target.sentence = toAnsi(sentenceEdit->text());
+  target.outputMode = toAnsi(outputModeBox->currentText());
+  if (auto position = ntrip::ggaPosition(target.sentence))
+    target.rover = caster::CheckTarget::Position{position->latitude, position->longitude};
+  return target;
+}
+
+void NtripOptionsDialog::startCheck() {
+  stopCheck();
+  check_ = new caster::CasterCheck(checkTarget(), {}, this);
+  connect(check_, &caster::CasterCheck::progress, this,
+          [this](QStringList const &findings) { showFindings(findings, true); });
+  connect(check_, &caster::CasterCheck::finished, this, [this](QStringList const &findings) {
+    showFindings(findings, false);
+    std::vector<std::string> lines;
+    for (QString const &line : findings)
+      lines.push_back(line.toStdString());
+    emit paneText(QString::fromStdString(caster::findingsBlock(check_->target(), lines)).trimmed());
+  });
+  caster::CheckTarget const &target = check_->target();
+  showFindings({QStringLiteral("Checking %1/%2 ...")
+                    .arg(QString::fromStdString(target.caster()), QString::fromStdString(target.mountpoint))},
+               true);
+  check_->start();
+}
+
+bool NtripOptionsDialog::checkRunning() const { return check_ != nullptr && check_->running(); }
+
+void NtripOptionsDialog::showFindings(QStringList const &findings, bool running) {
+  QString verdict = findings.value(0);
+  QString text = findings.join(QLatin1Char('\n'));
+  if (running && findings.size() > 1)
+    text = tr("Checking (so far):") + QLatin1Char('\n') + text;
+  if (checkFindings->toPlainText() != text)
+    checkFindings->setPlainText(text);
+  // Screen readers name the area by its verdict, then read the details.
+  checkFindings->setAccessibleDescription(verdict);
+  if (checkFindings->isHidden()) {
+    checkFindings->show();
+    layout()->activate();
+    adjustSize();
+  }
+}
+
+void NtripOptionsDialog::stopCheck() {
+  if (check_ == nullptr)
+    return;
+  check_->cancel();
+  check_->disconnect(this);
+  check_->deleteLater();
+  check_ = nullptr;
+}
+
+void NtripOptionsDialog::done(int result) {
+  // OK, Cancel and the close box all end a check under way.
+  stopCheck();
+  QDialog::done(result);
 }

@@ -16,8 +16,14 @@ class DeviceLink;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class SettingsStore;
+
+namespace caster {
+class CasterCheck;
+struct CheckTarget;
+} // namespace caster
 
 enum class NtripRole { Base, Rover };
 
@@ -37,6 +43,11 @@ public:
   // A browser's reply, a caster path: fills address, port, mountpoint and user ID.
   void takeBrowserReply(QByteArray const &reply);
 
+  // Checks the caster with the values as typed (nothing is stored); the findings show below the
+  // buttons while it runs and go to the pane as one block when it ends. Cancel or closing ends it.
+  void startCheck();
+  bool checkRunning() const;
+
   // The selected item's index as the settings file and the base script take it: -1 when no item
   // is selected or its text was typed over by hand, as a Windows list reports it.
   static int selectedIndex(QComboBox const *box);
@@ -47,7 +58,16 @@ public:
             *fixrateBox = nullptr, *positionTypeBox = nullptr;
   QLineEdit *portEdit = nullptr, *userEdit = nullptr, *passwordEdit = nullptr, *sentenceEdit = nullptr;
   std::array<QLineEdit *, 3> positionEdits{};
-  QPushButton *browseButton = nullptr, *okButton = nullptr, *cancelButton = nullptr;
+  QPushButton *browseButton = nullptr, *checkButton = nullptr, *okButton = nullptr, *cancelButton = nullptr;
+  // The caster check's findings, verdict first; hidden until a check runs.
+  QPlainTextEdit *checkFindings = nullptr;
+
+signals:
+  // Text for the console pane: the caster check's block of findings.
+  void paneText(QString const &text);
+
+public:
+  void done(int result) override;
 
 protected:
   bool nativeEvent(QByteArray const &eventType, void *message, qintptr *result) override;
@@ -66,8 +86,13 @@ private:
   // fields; false, after saying which field or file stopped it, when it could not be written.
   bool writeStartScript(ntrip::CasterPathParts const &fields, std::array<std::string, 3> const &position);
 
+  caster::CheckTarget checkTarget() const;
+  void showFindings(QStringList const &findings, bool running);
+  void stopCheck();
+
   SettingsStore &settings_;
   DeviceLink &device_;
   NtripRole role_ = NtripRole::Rover;
   BrowserHandOff *browsers_ = nullptr;
+  caster::CasterCheck *check_ = nullptr;
 };
