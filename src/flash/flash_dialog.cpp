@@ -126,6 +126,7 @@ void FlashDialog::showEvent(QShowEvent *event) {
   progressLabel->clear();
   progressBar->setValue(0);
   activityLabel->clear();
+  receiverTable->release();
   showFastbootDevices({});
   pollFastboot(true);
 }

@@ -210,17 +210,17 @@ void ReceiverFlash::onStepEnded(int exitCode, bool crashed) {
 }
 
 void ReceiverFlash::stopAfterThisPartition() {
-  if (!isRunning())
+  if (state_ == State::Ended)
     return;
   stopAsked_ = true;
-  if (state_ == State::Appearing)
+  if (state_ == State::Idle || state_ == State::Appearing)
     end(QStringLiteral("stopped before flashing"));
 }
 
 void ReceiverFlash::end(QString const &verdict) {
   tick_.stop();
   state_ = State::Ended;
-  endedMs_ = clock_.elapsed();
+  endedMs_ = clock_.isValid() ? clock_.elapsed() : 0;
   verdict_ = verdict;
   activity_ = verdict;
   show();

@@ -46,8 +46,8 @@ public:
   ~ReceiverFlash() override;
 
   void start();
-  // Lets the partition under way finish and flashes no more; while waiting for the receiver to
-  // appear, ends at once.
+  // Lets the partition under way finish and flashes no more; before the first write begins
+  // (not started, or waiting for the receiver to appear), ends at once.
   void stopAfterThisPartition();
   // Sends the receiver out of fastboot mode ("fastboot -s SELECTOR reboot"), as OK does.
   void reboot();

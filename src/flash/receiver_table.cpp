@@ -42,7 +42,7 @@ ReceiverTable::ReceiverTable(QWidget *parent) : QTreeWidget(parent) {
 }
 
 void ReceiverTable::setReceivers(std::vector<benchflash::Receiver> const &receivers, std::string const &chosenSerial) {
-  if (bench_ && bench_->isRunning())
+  if (following_)
     return;
   if (receivers == receivers_)
     return;
@@ -55,7 +55,6 @@ void ReceiverTable::setReceivers(std::vector<benchflash::Receiver> const &receiv
                         : receiver.serial == chosenSerial);
   }
   receivers_ = receivers;
-  following_ = false;
   clear();
   for (std::size_t i = 0; i < receivers_.size(); ++i) {
     benchflash::Receiver const &receiver = receivers_[i];
@@ -96,15 +95,9 @@ void ReceiverTable::follow(BenchFlash &bench, std::vector<std::size_t> const &ro
         showReceiver(std::size_t(index));
     });
   }
+  release();
   rows_ = rows;
   following_ = true;
-  for (int i = 0; i < topLevelItemCount(); ++i) {
-    QTreeWidgetItem *item = topLevelItem(i);
-    for (int column : {int(Step), int(Verdict), int(Time)})
-      setCell(item, column, QString());
-    removeItemWidget(item, Progress);
-    removeItemWidget(item, Stop);
-  }
   for (std::size_t index = 0; index < rows_.size(); ++index) {
     QTreeWidgetItem *item = topLevelItem(int(rows_[index]));
     QString const name = item->text(Name);
@@ -122,6 +115,19 @@ void ReceiverTable::follow(BenchFlash &bench, std::vector<std::size_t> const &ro
     showReceiver(index);
   }
   clock_.start();
+}
+
+void ReceiverTable::release() {
+  following_ = false;
+  rows_.clear();
+  clock_.stop();
+  for (int i = 0; i < topLevelItemCount(); ++i) {
+    QTreeWidgetItem *item = topLevelItem(i);
+    for (int column : {int(Step), int(Verdict), int(Time)})
+      setCell(item, column, QString());
+    removeItemWidget(item, Progress);
+    removeItemWidget(item, Stop);
+  }
 }
 
 void ReceiverTable::showReceiver(std::size_t index) {

@@ -123,6 +123,11 @@ void TestFlashBenchDialog::closingAsksFirst() {
       table.topLevelItem(i)->setCheckState(ReceiverTable::Name, Qt::Checked);
     tickImages(app, rig);
     app.flash().downloadButton->click();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          return column(table, ReceiverTable::Step).filter(QRegularExpression("^(Sending|Writing) boot")).size() == 2;
+        },
+        10000 * testSlowdown()));
     // Cancel keeps it open and flashing; OK stops each after its partition and closes at the end.
     app.answers = {messages::Answer::Cancel, messages::Answer::Ok};
     app.flash().reject();
