@@ -5,6 +5,7 @@
 #include "core/gnss/gnss_feed.h"
 #include "core/settings/settings.h"
 #include "flash/flash_dialog.h"
+#include "folder_access.h"
 #include "launcher/launcher_dialog.h"
 #include "mainwindow/main_window.h"
 #include "ntrip/ntrip_options_dialog.h"
@@ -24,9 +25,10 @@ Application::SettingsPlace Application::settingsPlace(QString const &program, QS
   QFileInfo info(program);
   QString const name = info.completeBaseName() + QStringLiteral(".ini");
   QString const beside = info.absolutePath() + QLatin1Char('/') + name;
-  if (QFileInfo(info.absolutePath()).isWritable())
+  // An installed program's folder (/usr/bin, Program Files) is not the user's to write. Windows
+  // says so only through the folder's ACL, which QFileInfo does not consult.
+  if (platform::canCreateFilesIn(QDir::toNativeSeparators(info.absolutePath()).toStdU16String()))
     return {beside, beside};
-  // An installed program's folder (/usr/bin, Program Files) is not the user's to write.
   QDir().mkpath(userFolder);
   QString const own = userFolder + QLatin1Char('/') + name;
   QFileInfo const ownInfo(own);
