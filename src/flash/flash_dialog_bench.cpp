@@ -28,7 +28,7 @@ void FlashDialog::buildBench() {
   receiverTable = new ReceiverTable(this);
   receiverTable->setGeometry(8, 230, 804, 192);
   receiverTable->setVisible(false);
-  connect(&device_, &DeviceLink::receiversChanged, this, &FlashDialog::listReceivers);
+  connect(&device_, &device::DeviceLink::receiversChanged, this, &FlashDialog::listReceivers);
   connect(&bench_, &BenchFlash::paneText, this, &FlashDialog::paneText);
   connect(&bench_, &BenchFlash::finished, this, &FlashDialog::onBenchFinished);
   listReceivers();
@@ -62,7 +62,7 @@ void FlashDialog::startBench(std::vector<std::size_t> const &ticked) {
     setup.inFastboot = listed[ticked[i]].inFastboot;
     for (std::size_t p = 0; p < 3; ++p)
       if (partitionBoxes[p]->isChecked())
-        setup.images[p] = toAnsi(imageEdits[p]->text());
+        setup.images[p] = text::toAnsi(imageEdits[p]->text());
     setup.adb = toolPath(platform::kAdb);
     setup.fastboot = toolPath(platform::kFastboot);
     setup.workingFolder = QDir::currentPath();
