@@ -132,7 +132,7 @@ double stream(Application &rovanta, QString const &file, QByteArray const &lastL
   ConsolePane const *pane = rovanta.mainWindow().pane;
   QElapsedTimer t;
   t.start();
-  rovanta.console().submit(QStringLiteral("cat ") + fromAnsi(QFile::encodeName(file).toStdString()));
+  rovanta.console().submit(QStringLiteral("cat ") + text::fromAnsi(QFile::encodeName(file).toStdString()));
   waitUntil([&] {
     // Done once the file's last line is the last one shown (the pane adds a line end to every
     // chunk, so empty lines follow it).
@@ -244,7 +244,7 @@ int nmeaRun(qint64 megabytes) {
     std::unique_ptr<Application> rovanta =
         startApplication(dir.filePath(QStringLiteral("bench%1.ini").arg(decoding)), firstChunk);
     if (!decoding)
-      QObject::disconnect(&rovanta->console(), &Console::chunkShown, &rovanta->gnss(), nullptr);
+      QObject::disconnect(&rovanta->console(), &console::Console::chunkShown, &rovanta->gnss(), nullptr);
     qint64 longestGapNs = 0;
     QElapsedTimer tick;
     QTimer ticker;

@@ -7,12 +7,13 @@
 
 BenchFlash::BenchFlash(QString fastbootProgram, int watchMs, QObject *parent)
     : QObject(parent), watch_(std::move(fastbootProgram), watchMs) {
-  connect(&watch_, &FastbootWatch::devicesSeen, this, [this](std::vector<adbhost::Device> const &devices) {
-    for (auto const &receiver : receivers_)
-      receiver->takeFastbootList(devices);
-    followWatch();
-  });
-  connect(&watch_, &FastbootWatch::failed, this, &BenchFlash::paneText);
+  connect(&watch_, &device::FastbootWatch::devicesSeen, this,
+          [this](std::vector<device::adbhost::Device> const &devices) {
+            for (auto const &receiver : receivers_)
+              receiver->takeFastbootList(devices);
+            followWatch();
+          });
+  connect(&watch_, &device::FastbootWatch::failed, this, &BenchFlash::paneText);
   starter_.setInterval(0);
   connect(&starter_, &QTimer::timeout, this, &BenchFlash::startNext);
 }

@@ -47,7 +47,7 @@ private:
   bool receiversRunning() const;
   void startNext();
 
-  FastbootWatch watch_;
+  device::FastbootWatch watch_;
   std::vector<std::unique_ptr<ReceiverFlash>> receivers_;
   QElapsedTimer clock_;
   QString summary_;

@@ -38,7 +38,8 @@ void selectIndex(QComboBox *box, long index) {
 
 } // namespace
 
-NtripOptionsDialog::NtripOptionsDialog(SettingsStore &settings, DeviceLink &device, GnssFeed &gnss, QWidget *parent)
+NtripOptionsDialog::NtripOptionsDialog(settings::SettingsStore &settings, device::DeviceLink &device, GnssFeed &gnss,
+                                       QWidget *parent)
     : QDialog(parent), settings_(settings), device_(device), gnss_(gnss) {
   buildForm();
   connect(&gnss, &GnssFeed::changed, this, &NtripOptionsDialog::updateFromReceiver);
@@ -223,22 +224,22 @@ int NtripOptionsDialog::openAs(NtripRole role) {
 
 void NtripOptionsDialog::fillFromSettings() {
   settings_.awaitPassword();
-  NtripSettings const &s = settings_.values().ntrip;
+  settings::NtripSettings const &s = settings_.values().ntrip;
   selectIndex(outputModeBox, s.outMode);
   selectIndex(restartIntervalBox, s.failStart);
   selectIndex(fixrateBox, s.fixrate);
   selectIndex(positionTypeBox, s.positionType);
   for (std::size_t i = 0; i < positionEdits.size(); ++i)
-    positionEdits[i]->setText(fromAnsi(s.position[i]));
+    positionEdits[i]->setText(text::fromAnsi(s.position[i]));
 
-  ntrip::CasterPathParts parts = ntrip::SplitCasterPath(s.casterPath);
-  addressBox->setEditText(fromAnsi(parts.address));
-  portEdit->setText(fromAnsi(parts.port));
-  mountpointBox->setEditText(fromAnsi(parts.mountpoint));
-  userEdit->setText(fromAnsi(parts.user));
-  passwordEdit->setText(fromAnsi(parts.password));
+  settings::CasterPathParts parts = settings::SplitCasterPath(s.casterPath);
+  addressBox->setEditText(text::fromAnsi(parts.address));
+  portEdit->setText(text::fromAnsi(parts.port));
+  mountpointBox->setEditText(text::fromAnsi(parts.mountpoint));
+  userEdit->setText(text::fromAnsi(parts.user));
+  passwordEdit->setText(text::fromAnsi(parts.password));
   // The sentence field shows the caster path's sentence; the stored field is its last value.
-  sentenceEdit->setText(fromAnsi(parts.sentence));
+  sentenceEdit->setText(text::fromAnsi(parts.sentence));
   refillList(addressBox, s.hostHistory);
   refillList(mountpointBox, s.mountpointHistory);
 }
@@ -265,44 +266,44 @@ void NtripOptionsDialog::layOut() {
   setWindowTitle(rover ? QStringLiteral("NTRIP Client Options") : QStringLiteral("NTRIP Server Options"));
 }
 
-void NtripOptionsDialog::refillList(QComboBox *box, ntrip::History const &history) {
+void NtripOptionsDialog::refillList(QComboBox *box, settings::History const &history) {
   // The list is refilled; the edit text stays.
   QString text = box->currentText();
   box->clear();
-  for (std::string const &entry : ntrip::shownEntries(history))
-    box->addItem(fromAnsi(entry));
+  for (std::string const &entry : settings::shownEntries(history))
+    box->addItem(text::fromAnsi(entry));
   box->setEditText(text);
 }
 
 bool NtripOptionsDialog::onOk() {
-  NtripSettings &s = settings_.values().ntrip;
+  settings::NtripSettings &s = settings_.values().ntrip;
   // Fields the user left as they were filled keep their bytes; a list's field may hold an entry
   // picked from its history.
-  ntrip::CasterPathParts const shown = ntrip::SplitCasterPath(s.casterPath);
-  auto listText = [](QComboBox const *box, std::string const &filled, ntrip::History const &history) {
+  settings::CasterPathParts const shown = settings::SplitCasterPath(s.casterPath);
+  auto listText = [](QComboBox const *box, std::string const &filled, settings::History const &history) {
     QString const text = box->currentText();
-    if (text == fromAnsi(filled))
+    if (text == text::fromAnsi(filled))
       return filled;
     for (std::string const &entry : history)
-      if (text == fromAnsi(entry))
+      if (text == text::fromAnsi(entry))
         return entry;
-    return toAnsi(text);
+    return text::toAnsi(text);
   };
   // Read before pushHistory empties the two boxes.
-  ntrip::CasterPathParts fields{toAnsiAsRead(userEdit->text(), shown.user),
-                                toAnsiAsRead(passwordEdit->text(), shown.password),
-                                listText(addressBox, shown.address, s.hostHistory),
-                                toAnsiAsRead(portEdit->text(), shown.port),
-                                listText(mountpointBox, shown.mountpoint, s.mountpointHistory),
-                                toAnsiAsRead(sentenceEdit->text(), shown.sentence)};
+  settings::CasterPathParts fields{text::toAnsiAsRead(userEdit->text(), shown.user),
+                                   text::toAnsiAsRead(passwordEdit->text(), shown.password),
+                                   listText(addressBox, shown.address, s.hostHistory),
+                                   text::toAnsiAsRead(portEdit->text(), shown.port),
+                                   listText(mountpointBox, shown.mountpoint, s.mountpointHistory),
+                                   text::toAnsiAsRead(sentenceEdit->text(), shown.sentence)};
   std::array<std::string, 3> position;
   for (std::size_t i = 0; i < positionEdits.size(); ++i)
-    position[i] = toAnsiAsRead(positionEdits[i]->text(), s.position[i]);
+    position[i] = text::toAnsiAsRead(positionEdits[i]->text(), s.position[i]);
   // Nothing is taken before the script is written: a stop here leaves the settings as they were
   // and the dialog open with what was typed.
   if (!writeStartScript(fields, position))
     return false;
-  s.casterPath = ntrip::ComposeCasterPath(fields);
+  s.casterPath = settings::ComposeCasterPath(fields);
   s.sentence = fields.sentence;
   s.outMode = selectedIndex(outputModeBox);
   s.failStart = selectedIndex(restartIntervalBox);
@@ -319,7 +320,7 @@ bool NtripOptionsDialog::onOk() {
   return true;
 }
 
-bool NtripOptionsDialog::writeStartScript(ntrip::CasterPathParts const &fields,
+bool NtripOptionsDialog::writeStartScript(settings::CasterPathParts const &fields,
                                           std::array<std::string, 3> const &position) {
   auto stop = [this](QString const &text) {
     messages::show({this, messages::Icon::Error, QStringLiteral("Error"),
@@ -328,7 +329,7 @@ bool NtripOptionsDialog::writeStartScript(ntrip::CasterPathParts const &fields,
                     messages::Buttons::Ok});
   };
   auto integer = [&](QComboBox *box, QLabel const *caption) -> std::optional<int> {
-    std::optional<int> value = ntrip::scriptInteger(toAnsi(box->currentText()));
+    std::optional<int> value = ntrip::scriptInteger(text::toAnsi(box->currentText()));
     if (!value) {
       stop(QStringLiteral("%1: \"%2\" is not a whole number.").arg(caption->text(), box->currentText()));
       box->setFocus();
@@ -366,28 +367,28 @@ bool NtripOptionsDialog::writeStartScript(ntrip::CasterPathParts const &fields,
   return true;
 }
 
-void NtripOptionsDialog::pushHistory(QComboBox *box, ntrip::History &history, std::string const &entry) {
-  ntrip::pushHistoryEntry(history, entry);
+void NtripOptionsDialog::pushHistory(QComboBox *box, settings::History &history, std::string const &entry) {
+  settings::pushHistoryEntry(history, entry);
   box->clear();
   box->clearEditText();
-  for (std::string const &entry : ntrip::shownEntries(history))
-    box->addItem(fromAnsi(entry));
+  for (std::string const &entry : settings::shownEntries(history))
+    box->addItem(text::fromAnsi(entry));
   box->setCurrentIndex(-1);
 }
 
 bool NtripOptionsDialog::startBrowser() {
   // Only a rover sends its sentence; a base's hidden one says nothing about where it stands.
-  std::string sentence = role_ == NtripRole::Rover ? toAnsi(sentenceEdit->text()) : std::string();
+  std::string sentence = role_ == NtripRole::Rover ? text::toAnsi(sentenceEdit->text()) : std::string();
   return browsers_->start(
-      ntrip::browserCommandLine(toAnsi(addressBox->currentText()), toAnsi(portEdit->text()), sentence));
+      ntrip::browserCommandLine(text::toAnsi(addressBox->currentText()), text::toAnsi(portEdit->text()), sentence));
 }
 
 void NtripOptionsDialog::takeBrowserReply(QByteArray const &reply) {
-  ntrip::CasterPathParts parts = ntrip::SplitCasterPath(reply.toStdString());
-  addressBox->setEditText(fromAnsi(parts.address));
-  portEdit->setText(fromAnsi(parts.port));
-  mountpointBox->setEditText(fromAnsi(parts.mountpoint));
-  userEdit->setText(fromAnsi(parts.user));
+  settings::CasterPathParts parts = settings::SplitCasterPath(reply.toStdString());
+  addressBox->setEditText(text::fromAnsi(parts.address));
+  portEdit->setText(text::fromAnsi(parts.port));
+  mountpointBox->setEditText(text::fromAnsi(parts.mountpoint));
+  userEdit->setText(text::fromAnsi(parts.user));
 }
 
 bool NtripOptionsDialog::nativeEvent(QByteArray const &eventType, void *message, qintptr *result) {
@@ -401,13 +402,13 @@ bool NtripOptionsDialog::nativeEvent(QByteArray const &eventType, void *message,
 caster::CheckTarget NtripOptionsDialog::checkTarget() const {
   caster::CheckTarget target;
   target.role = role_ == NtripRole::Rover ? caster::CheckRole::Rover : caster::CheckRole::Base;
-  target.address = toAnsi(addressBox->currentText().trimmed());
-  target.port = toAnsi(portEdit->text().trimmed());
-  target.mountpoint = toAnsi(mountpointBox->currentText().trimmed());
-  target.user = toAnsi(userEdit->text());
-  target.password = toAnsi(passwordEdit->text());
-  target.sentence = toAnsi(sentenceEdit->text());
-  target.outputMode = toAnsi(outputModeBox->currentText());
+  target.address = text::toAnsi(addressBox->currentText().trimmed());
+  target.port = text::toAnsi(portEdit->text().trimmed());
+  target.mountpoint = text::toAnsi(mountpointBox->currentText().trimmed());
+  target.user = text::toAnsi(userEdit->text());
+  target.password = text::toAnsi(passwordEdit->text());
+  target.sentence = text::toAnsi(sentenceEdit->text());
+  target.outputMode = text::toAnsi(outputModeBox->currentText());
   if (auto position = ntrip::ggaPosition(target.sentence))
     target.rover = caster::CheckTarget::Position{position->latitude, position->longitude};
   return target;

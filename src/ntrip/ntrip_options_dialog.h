@@ -12,7 +12,9 @@
 #include <string>
 
 class BrowserHandOff;
+namespace device {
 class DeviceLink;
+}
 class GnssFeed;
 class PositionAverageDialog;
 class QComboBox;
@@ -20,7 +22,9 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+namespace settings {
 class SettingsStore;
+}
 
 namespace caster {
 class CasterCheck;
@@ -34,7 +38,8 @@ class NtripOptionsDialog : public QDialog {
 
 public:
   // The settings, the device link and the receiver's feed must outlive the dialog.
-  NtripOptionsDialog(SettingsStore &settings, DeviceLink &device, GnssFeed &gnss, QWidget *parent = nullptr);
+  NtripOptionsDialog(settings::SettingsStore &settings, device::DeviceLink &device, GnssFeed &gnss,
+                     QWidget *parent = nullptr);
 
   // Lays the dialog out for `role`, fills it from the settings and shows it modally.
   int openAs(NtripRole role);
@@ -88,11 +93,11 @@ private:
   // script could not be made or written.
   bool onOk();
   // Puts `entry` (the box's text) at the front of `history` and refills the box's list from it.
-  void pushHistory(QComboBox *box, ntrip::History &history, std::string const &entry);
-  void refillList(QComboBox *box, ntrip::History const &history);
+  void pushHistory(QComboBox *box, settings::History &history, std::string const &entry);
+  void refillList(QComboBox *box, settings::History const &history);
   // The start script for the current role, with the base's reference position as read from its
   // fields; false, after saying which field or file stopped it, when it could not be written.
-  bool writeStartScript(ntrip::CasterPathParts const &fields, std::array<std::string, 3> const &position);
+  bool writeStartScript(settings::CasterPathParts const &fields, std::array<std::string, 3> const &position);
 
   caster::CheckTarget checkTarget() const;
   void showFindings(QStringList const &findings, bool running);
@@ -101,8 +106,8 @@ private:
   void takeFromReceiver();
   void averagePosition();
 
-  SettingsStore &settings_;
-  DeviceLink &device_;
+  settings::SettingsStore &settings_;
+  device::DeviceLink &device_;
   GnssFeed &gnss_;
   NtripRole role_ = NtripRole::Rover;
   BrowserHandOff *browsers_ = nullptr;
