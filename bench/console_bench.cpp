@@ -2,14 +2,19 @@
 // with its target: throughput against the st and urxvt terminals in the same run, peak memory
 // over the text, the longest freeze of the window, the time from start to the first shown chunk,
 // a search near the start of the log, and the throughput with a screen reader listening on the
-// accessibility bus (a second run of this program, started by the first).
+// accessibility bus (a second run of this program, started by the first). With --nmea, a text one
+// tenth of which is a receiver's NMEA, streamed once with the GNSS decoder cut off and once with
+// it: the ratio of the two throughputs and the longest gap with the decoder.
 //
-//   console_bench [megabytes]      (default 100)
+//   console_bench [megabytes]          (default 100)
+//   console_bench --nmea [megabytes]
 #include "core/console/console.h"
+#include "core/gnss/gnss_feed.h"
 #include "core/text/ansi_text.h"
 #include "main/application.h"
 #include "mainwindow/console_pane.h"
 #include "mainwindow/find_bar.h"
+#include "mainwindow/gnss_panel.h"
 #include "mainwindow/main_window.h"
 #include "ui/messages.h"
 
@@ -18,6 +23,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
@@ -35,6 +41,7 @@ double const kMemoryTarget = 1.25;    // bytes per byte of text
 double const kFreezeTargetMs = 16;    // one frame
 double const kFirstChunkTargetMs = 60;
 double const kFindTargetMs = 200;
+double const kNmeaRatioTarget = 0.95; // throughput with the decoder over without it
 
 // Resident set size now and at its peak, in bytes.
 struct Memory {
@@ -125,7 +132,7 @@ double stream(Application &rovanta, QString const &file, QByteArray const &lastL
   ConsolePane const *pane = rovanta.mainWindow().pane;
   QElapsedTimer t;
   t.start();
-  rovanta.console().submit(QStringLiteral("cat ") + fromAnsi(QFile::encodeName(file).toStdString()));
+  rovanta.console().submit(QStringLiteral("cat ") + text::fromAnsi(QFile::encodeName(file).toStdString()));
   waitUntil([&] {
     // Done once the file's last line is the last one shown (the pane adds a line end to every
     // chunk, so empty lines follow it).
@@ -183,6 +190,92 @@ double listenedStream(QString const &file, qint64 megabytes, QString &heard) {
   return ran ? run.readAllStandardOutput().trimmed().toDouble() : -1;
 }
 
+// 80-column lines with a receiver's NMEA between them, one byte in ten; the last line is plain.
+QByteArray mixedText(qint64 bytes) {
+  QFile file(QStringLiteral(ROVANTA_TEST_DATA "/nmea-rtk-epochs.log"));
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  QList<QByteArray> nmea;
+  for (QByteArray const &line : file.readAll().split('\n'))
+    if (line.startsWith('$'))
+      nmea << line + '\n';
+  QByteArray const plain = generatedText(bytes - bytes / 10);
+  QByteArray text;
+  text.reserve(bytes + 4096);
+  qint64 nmeaBytes = 0, plainBytes = 0;
+  qsizetype next = 0;
+  for (qsizetype at = 0; at < plain.size();) {
+    qsizetype end = plain.indexOf('\n', at) + 1;
+    text.append(plain.constData() + at, end - at);
+    plainBytes += end - at;
+    at = end;
+    while (at < plain.size() && nmeaBytes * 9 < plainBytes) {
+      QByteArray const &line = nmea[next++ % nmea.size()];
+      text += line;
+      nmeaBytes += line.size();
+    }
+  }
+  return text;
+}
+
+// The NMEA run: the same text through a fresh window without the decoder, then with it.
+int nmeaRun(qint64 megabytes) {
+  QByteArray const text = mixedText(megabytes * 1000 * 1000);
+  if (text.isEmpty()) {
+    std::fprintf(stderr, "no NMEA sample in %s\n", ROVANTA_TEST_DATA);
+    return 1;
+  }
+  QByteArray const lastLine = text.left(text.size() - 1).mid(text.lastIndexOf('\n', text.size() - 2) + 1);
+  QTemporaryDir dir;
+  QDir::setCurrent(dir.path());
+  QString const file = dir.filePath(QStringLiteral("stream.txt"));
+  {
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size()) {
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+      return 1;
+    }
+  }
+  double streamSeconds[2] = {};
+  double gapMs[2] = {};
+  QString fix;
+  for (int decoding = 0; decoding < 2; ++decoding) {
+    double firstChunk = 0;
+    std::unique_ptr<Application> rovanta =
+        startApplication(dir.filePath(QStringLiteral("bench%1.ini").arg(decoding)), firstChunk);
+    if (!decoding)
+      QObject::disconnect(&rovanta->console(), &console::Console::chunkShown, &rovanta->gnss(), nullptr);
+    qint64 longestGapNs = 0;
+    QElapsedTimer tick;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      longestGapNs = std::max(longestGapNs, tick.nsecsElapsed());
+      tick.restart();
+    });
+    tick.start();
+    ticker.start();
+    streamSeconds[decoding] = stream(*rovanta, file, lastLine);
+    ticker.stop();
+    gapMs[decoding] = double(longestGapNs) / 1e6;
+    if (decoding)
+      fix = rovanta->mainWindow().gnssStatus->text();
+  }
+  double const mb = double(text.size()) / 1e6;
+  double const ratio = streamSeconds[0] / streamSeconds[1];
+  std::printf("text:                           %.0f MB of 80-column lines, one byte in ten NMEA\n", mb);
+  std::printf("without the decoder:            %.2f s (%.1f MB/s), longest gap %.1f ms\n", streamSeconds[0],
+              mb / streamSeconds[0], gapMs[0]);
+  std::printf("with the decoder:               %.2f s (%.1f MB/s), longest gap %.1f ms; status bar \"%s\"\n",
+              streamSeconds[1], mb / streamSeconds[1], gapMs[1], qPrintable(fix));
+  std::printf("throughput with / without:      %.3f (target >= %.2f): %s\n", ratio, kNmeaRatioTarget,
+              verdict(ratio >= kNmeaRatioTarget));
+  std::printf("longest gap with the decoder:   %.1f ms of a 5 ms timer (target <= %.0f ms): %s\n", gapMs[1],
+              kFreezeTargetMs, verdict(gapMs[1] <= kFreezeTargetMs));
+  std::fflush(stdout);
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -193,6 +286,8 @@ int main(int argc, char *argv[]) {
     std::fprintf(stderr, "unexpected box: %s\n", qPrintable(box.text));
     return messages::Answer::Ok;
   });
+  if (argc > 1 && QByteArray(argv[1]) == "--nmea")
+    return nmeaRun(argc > 2 ? QByteArray(argv[2]).toLongLong() : 100);
   bool const listened = argc > 3 && QByteArray(argv[1]) == "--listened";
   qint64 const megabytes = listened   ? QByteArray(argv[3]).toLongLong()
                            : argc > 1 ? QByteArray(argv[1]).toLongLong()

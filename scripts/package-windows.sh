@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Makes the Windows zip from the cross build in build-win-qt/ (scripts/test-wine.sh builds it): the
-# programs, the Qt DLLs and plugins they use (what windeployqt would copy), MinGW's runtime DLLs,
-# adbtool/README.txt and README-Windows.txt. Then checks that every DLL imported by a program, DLL or
-# plugin in the zip is in the zip or is part of Windows (a DLL of Wine's system32 folder).
-# Usage: scripts/package-windows.sh [build folder]; prints the zip's path.
+# Makes the Windows zip and installer from the cross build in build-win-qt/ (scripts/test-wine.sh
+# builds it): the programs, the Qt DLLs and plugins they use (what windeployqt would copy), MinGW's
+# runtime DLLs, adbtool/README.txt and README-Windows.txt. Checks that every DLL imported by a
+# program, DLL or plugin in the zip is in the zip or is part of Windows (a DLL of Wine's system32
+# folder), then makes the zip and, from the same folder, Rovanta-<version>-setup.exe with NSIS
+# (dist/windows/rovanta.nsi).
+# Usage: scripts/package-windows.sh [build folder]; prints the zip's path, then the installer's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build-win-qt}" && pwd)
@@ -89,4 +91,20 @@ for needed in platforms/qwindows.dll styles/qwindowsvistastyle.dll; do
 done
 
 (cd "$build/package" && cmake -E tar cf "$zip" --format=zip "$name")
+
+# What the uninstaller removes: exactly the files installed, then their folders, deepest first.
+setup="$build/Rovanta-$version-setup.exe"
+file_list="$build/package/installed-files.nsh"
+{
+  (cd "$stage" && find . -type f | sort) | while IFS= read -r file; do
+    printf 'Delete "$INSTDIR\\%s"\n' "$(echo "${file#./}" | tr / '\\')"
+  done
+  (cd "$stage" && find . -mindepth 1 -type d | sort -r) | while IFS= read -r dir; do
+    printf 'RMDir "$INSTDIR\\%s"\n' "$(echo "${dir#./}" | tr / '\\')"
+  done
+} >"$file_list"
+rm -f "$setup"
+makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$setup" -DFILE_LIST="$file_list" \
+  "$root/dist/windows/rovanta.nsi" >&2
 echo "$zip"
+echo "$setup"

@@ -4,7 +4,8 @@
 #    (build-win/);
 # 2. program: the whole program and its Qt Test suite, built with Qt cross-built for Windows
 #    (scripts/build-qt-windows.sh, about 31 minutes the first time, then cached) into build-win-qt/;
-#    then the Windows zip, its imports checked, and Rovanta.exe started from it on an Xvfb display.
+#    then the Windows zip, its imports checked, and Rovanta.exe started from it on an Xvfb display;
+#    then the installer, installed silently into a fresh prefix, started and uninstalled.
 # Wine's cmd.exe is the console's interpreter throughout. Exits non-zero when a test fails.
 # Usage: scripts/test-wine.sh [platform | program]   (default: both)
 set -eu
@@ -13,7 +14,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-win"
 part=${1:-both}
 
-"$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix wine64 doctest-dev xdotool unzip
+# nsis: makensis, which makes the Windows installer.
+"$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix wine64 doctest-dev xdotool unzip nsis
 . "$root/scripts/windows-env.sh"
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 
@@ -77,5 +79,10 @@ WINEPATH=${winepath#;} xvfb-run -a -s "-screen 0 1280x800x24" \
   ctest --test-dir "$build_qt" --output-on-failure --timeout 300 -L display
 "$wineserver" -w
 
-zip=$("$root/scripts/package-windows.sh" "$build_qt")
+packages=$("$root/scripts/package-windows.sh" "$build_qt")
+zip=$(echo "$packages" | sed -n 1p)
+setup=$(echo "$packages" | sed -n 2p)
 xvfb-run -a -s "-screen 0 1280x800x24" "$root/tests/windows/zip_check.sh" "$zip" "$build_qt/main-window-wine.png"
+# The installer in a fresh prefix of its own.
+xvfb-run -a -s "-screen 0 1280x800x24" "$root/tests/windows/installer_check.sh" "$setup" \
+  "$build_qt/credential_reader.exe"

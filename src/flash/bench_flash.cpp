@@ -7,12 +7,15 @@
 
 BenchFlash::BenchFlash(QString fastbootProgram, int watchMs, QObject *parent)
     : QObject(parent), watch_(std::move(fastbootProgram), watchMs) {
-  connect(&watch_, &FastbootWatch::devicesSeen, this, [this](std::vector<adbhost::Device> const &devices) {
-    for (auto const &receiver : receivers_)
-      receiver->takeFastbootList(devices);
-    followWatch();
-  });
-  connect(&watch_, &FastbootWatch::failed, this, &BenchFlash::paneText);
+  connect(&watch_, &device::FastbootWatch::devicesSeen, this,
+          [this](std::vector<device::adbhost::Device> const &devices) {
+            for (auto const &receiver : receivers_)
+              receiver->takeFastbootList(devices);
+            followWatch();
+          });
+  connect(&watch_, &device::FastbootWatch::failed, this, &BenchFlash::paneText);
+  starter_.setInterval(0);
+  connect(&starter_, &QTimer::timeout, this, &BenchFlash::startNext);
 }
 
 BenchFlash::~BenchFlash() = default;
@@ -42,12 +45,25 @@ void BenchFlash::start(std::vector<ReceiverFlashSetup> setups) {
     connect(flash, &ReceiverFlash::finished, this, &BenchFlash::onReceiverFinished, Qt::QueuedConnection);
     receivers_.push_back(std::move(receiver));
   }
-  for (auto const &receiver : receivers_)
-    receiver->start();
+  // One start per turn of the event loop: starting a process takes milliseconds, and eight at once
+  // would hold the window.
+  started_ = 0;
+  starter_.start();
+}
+
+void BenchFlash::startNext() {
+  if (started_ >= receivers_.size()) {
+    starter_.stop();
+    return;
+  }
+  receivers_[started_++]->start();
   followWatch();
 }
 
 void BenchFlash::stopAllAfterThisPartition() {
+  // Those not started yet flash nothing.
+  started_ = receivers_.size();
+  starter_.stop();
   for (auto const &receiver : receivers_)
     receiver->stopAfterThisPartition();
 }
@@ -65,7 +81,7 @@ void BenchFlash::followWatch() {
 
 void BenchFlash::onReceiverFinished() {
   followWatch();
-  if (receiversRunning() || !running_)
+  if (receiversRunning() || !running_ || started_ < receivers_.size())
     return;
   running_ = false;
   std::vector<benchflash::Outcome> outcomes;

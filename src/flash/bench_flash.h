@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -44,10 +45,13 @@ private:
   void onReceiverFinished();
   void followWatch();
   bool receiversRunning() const;
+  void startNext();
 
-  FastbootWatch watch_;
+  device::FastbootWatch watch_;
   std::vector<std::unique_ptr<ReceiverFlash>> receivers_;
   QElapsedTimer clock_;
   QString summary_;
   bool running_ = false;
+  QTimer starter_;
+  std::size_t started_ = 0;
 };

@@ -28,15 +28,15 @@ constexpr char const *kImageFilters[] = {"bootloader image (img)|*.img", "system
 
 } // namespace
 
-FlashDialog::FlashDialog(SettingsStore &settings, DeviceLink &device, QWidget *parent)
+FlashDialog::FlashDialog(settings::SettingsStore &settings, device::DeviceLink &device, QWidget *parent)
     : QDialog(parent), settings_(settings), device_(device), sequence_(device, *this),
       fastbootWatch_(QString::fromLatin1(platform::kFastboot.data(), qsizetype(platform::kFastboot.size()))),
       bench_(QString::fromLatin1(platform::kFastboot.data(), qsizetype(platform::kFastboot.size()))) {
   buildForm();
   buildBench();
   connect(&sequence_, &FlashSequence::finished, this, [this] { setBusy(false); });
-  connect(&fastbootWatch_, &FastbootWatch::devicesSeen, this, &FlashDialog::showFastbootDevices);
-  connect(&fastbootWatch_, &FastbootWatch::failed, receiverLabel, &QLabel::setText);
+  connect(&fastbootWatch_, &device::FastbootWatch::devicesSeen, this, &FlashDialog::showFastbootDevices);
+  connect(&fastbootWatch_, &device::FastbootWatch::failed, receiverLabel, &QLabel::setText);
 }
 
 void FlashDialog::buildForm() {
@@ -119,13 +119,14 @@ void FlashDialog::showEvent(QShowEvent *event) {
   if (event->spontaneous())
     return;
   for (std::size_t i = 0; i < 3; ++i)
-    imageEdits[i]->setText(fromAnsi(settings_.values().images[i]));
+    imageEdits[i]->setText(text::fromAnsi(settings_.values().images[i]));
   device_.sendAdb("reboot bootloader");
   for (std::size_t i = 0; i < 3; ++i)
     applyPartitionBox(i);
   progressLabel->clear();
   progressBar->setValue(0);
   activityLabel->clear();
+  receiverTable->release();
   showFastbootDevices({});
   pollFastboot(true);
 }
@@ -140,8 +141,8 @@ void FlashDialog::hideEvent(QHideEvent *event) {
 
 void FlashDialog::pollFastboot(bool poll) { fastbootWatch_.setActive(poll && isVisible()); }
 
-void FlashDialog::showFastbootDevices(std::vector<adbhost::Device> const &devices) {
-  receiverLabel->setText(fastbootStatusText(devices));
+void FlashDialog::showFastbootDevices(std::vector<device::adbhost::Device> const &devices) {
+  receiverLabel->setText(device::fastbootStatusText(devices));
   fastbootSeen_ = devices;
   device_.setFastbootDevices(devices);
   listReceivers();
@@ -163,7 +164,7 @@ void FlashDialog::browse(std::size_t row) {
 
 void FlashDialog::storeImagePaths() {
   for (std::size_t i = 0; i < 3; ++i)
-    settings_.values().images[i] = toAnsiAsRead(imageEdits[i]->text(), settings_.values().images[i]);
+    settings_.values().images[i] = text::toAnsiAsRead(imageEdits[i]->text(), settings_.values().images[i]);
 }
 
 void FlashDialog::onDownload() {
@@ -180,7 +181,7 @@ void FlashDialog::onDownload() {
     return;
   }
   for (std::size_t i = 0; i < 3; ++i) {
-    if (partitionBoxes[i]->isChecked() && !isSingleLine(imageEdits[i]->text())) {
+    if (partitionBoxes[i]->isChecked() && !console::isSingleLine(imageEdits[i]->text())) {
       messages::show({this, messages::Icon::Error, QStringLiteral("Error"),
                       QStringLiteral("The %1 image path holds a line break or a zero byte, so it cannot be "
                                      "handed to the console.\n\nNothing was flashed.")
@@ -256,7 +257,7 @@ void FlashDialog::reject() {
 
 ImageChoice FlashDialog::image(std::size_t index) const {
   return {partitionBoxes[index]->isChecked(),
-          toAnsiAsRead(imageEdits[index]->text(), settings_.values().images[index])};
+          text::toAnsiAsRead(imageEdits[index]->text(), settings_.values().images[index])};
 }
 
 void FlashDialog::setProgress(QString const &text) {

@@ -16,6 +16,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 QString toolPath(std::string_view tool) {
@@ -28,9 +30,16 @@ void FlashDialog::buildBench() {
   receiverTable = new ReceiverTable(this);
   receiverTable->setGeometry(8, 230, 804, 192);
   receiverTable->setVisible(false);
-  connect(&device_, &DeviceLink::receiversChanged, this, &FlashDialog::listReceivers);
+  connect(&device_, &device::DeviceLink::receiversChanged, this, &FlashDialog::listReceivers);
   connect(&bench_, &BenchFlash::paneText, this, &FlashDialog::paneText);
   connect(&bench_, &BenchFlash::finished, this, &FlashDialog::onBenchFinished);
+  // The dialog's bar: how far the bench has come, on average over its receivers.
+  connect(&bench_, &BenchFlash::receiverChanged, progressBar, [this] {
+    int sum = 0;
+    for (auto const &receiver : bench_.receivers())
+      sum += receiver->percent();
+    progressBar->setValue(sum / std::max(1, int(bench_.receivers().size())));
+  });
   listReceivers();
 }
 
@@ -62,7 +71,7 @@ void FlashDialog::startBench(std::vector<std::size_t> const &ticked) {
     setup.inFastboot = listed[ticked[i]].inFastboot;
     for (std::size_t p = 0; p < 3; ++p)
       if (partitionBoxes[p]->isChecked())
-        setup.images[p] = toAnsi(imageEdits[p]->text());
+        setup.images[p] = text::toAnsi(imageEdits[p]->text());
     setup.adb = toolPath(platform::kAdb);
     setup.fastboot = toolPath(platform::kFastboot);
     setup.workingFolder = QDir::currentPath();
@@ -83,10 +92,6 @@ void FlashDialog::startBench(std::vector<std::size_t> const &ticked) {
 void FlashDialog::onBenchFinished(QString const &summary) {
   setBusy(false);
   activityLabel->setText(summary);
-  progressBar->setValue(100 *
-                        int(std::count_if(bench_.receivers().begin(), bench_.receivers().end(),
-                                          [](auto const &receiver) { return receiver->flashed(); })) /
-                        std::max(1, int(bench_.receivers().size())));
   if (closeWhenDone_)
     QDialog::reject();
 }

@@ -20,7 +20,9 @@
 #include <utility>
 #include <vector>
 
+namespace device {
 class DeviceLink;
+}
 
 // How the hidden console's interpreter reads a quoted word.
 enum class Quoting {
@@ -90,7 +92,8 @@ class FlashSequence : public QObject {
 public:
   // Sends its lines through `device` and follows what it reads; both must outlive the sequence.
   // `roundMs` is the length of one round (tests shorten it).
-  FlashSequence(DeviceLink &device, FlashHost &host, int roundMs = kRoundMilliseconds, QObject *parent = nullptr);
+  FlashSequence(device::DeviceLink &device, FlashHost &host, int roundMs = kRoundMilliseconds,
+                QObject *parent = nullptr);
 
   // Starts the sequence; the caller has made sure that a device is connected.
   void start();
@@ -106,7 +109,7 @@ private:
 
   void onTick();
   void onWriteSeen();
-  void onFastbootEvent(FastbootEvent const &event);
+  void onFastbootEvent(device::FastbootEvent const &event);
   void pauseBefore(std::size_t step);
   void beginStep(std::size_t step);
   void succeed();
@@ -116,7 +119,7 @@ private:
   void show();
   QString summary() const;
 
-  DeviceLink &device_;
+  device::DeviceLink &device_;
   FlashHost &host_;
   QTimer tick_;
   Phase phase_ = Phase::Idle;

@@ -54,7 +54,7 @@ void ReceiverFlash::start() {
   QProcess *reboot = run(setup_.adb, {QStringLiteral("-s"), QString::fromStdString(setup_.selector),
                                       QStringLiteral("reboot"), QStringLiteral("bootloader")});
   connect(reboot, &QProcess::readyRead, this,
-          [this, reboot] { emit output(fromAnsi(reboot->readAll().toStdString())); });
+          [this, reboot] { emit output(text::fromAnsi(reboot->readAll().toStdString())); });
   connect(reboot, &QProcess::finished, reboot, &QObject::deleteLater);
   connect(reboot, &QProcess::errorOccurred, this, [this, reboot](QProcess::ProcessError error) {
     if (error == QProcess::FailedToStart) {
@@ -73,15 +73,15 @@ void ReceiverFlash::reboot() {
   QProcess *process =
       run(setup_.fastboot, {QStringLiteral("-s"), QString::fromStdString(setup_.selector), QStringLiteral("reboot")});
   connect(process, &QProcess::readyRead, this,
-          [this, process] { emit output(fromAnsi(process->readAll().toStdString())); });
+          [this, process] { emit output(text::fromAnsi(process->readAll().toStdString())); });
   connect(process, &QProcess::finished, process, &QObject::deleteLater);
 }
 
-void ReceiverFlash::takeFastbootList(std::vector<adbhost::Device> const &devices) {
+void ReceiverFlash::takeFastbootList(std::vector<device::adbhost::Device> const &devices) {
   if (state_ != State::Appearing)
     return;
-  for (adbhost::Device const &device : devices) {
-    if (device.state == adbhost::DeviceState::Fastboot && benchflash::selects(setup_.selector, device)) {
+  for (device::adbhost::Device const &device : devices) {
+    if (device.state == device::adbhost::DeviceState::Fastboot && benchflash::selects(setup_.selector, device)) {
       tick_.stop();
       beginStep(0);
       return;
@@ -135,12 +135,12 @@ void ReceiverFlash::beginStep(std::size_t step) {
   rule_.restart();
   stepVerdict_ = FlashStepRule::Verdict::Pending;
   failure_.clear();
-  lines_ = FastbootLineReader();
+  lines_ = device::FastbootLineReader();
   progress_.beginPartition(kFlashSteps[step].target);
   // No interpreter between: the path is one argument as it stands.
   process_ =
       run(setup_.fastboot, {QStringLiteral("-s"), QString::fromStdString(setup_.selector), QStringLiteral("flash"),
-                            QString::fromLatin1(kFlashSteps[step].target), fromAnsi(setup_.images[step])});
+                            QString::fromLatin1(kFlashSteps[step].target), text::fromAnsi(setup_.images[step])});
   connect(process_, &QProcess::readyRead, this, &ReceiverFlash::onOutput);
   connect(process_, &QProcess::finished, this,
           [this](int exitCode, QProcess::ExitStatus status) { onStepEnded(exitCode, status == QProcess::CrashExit); });
@@ -160,17 +160,17 @@ void ReceiverFlash::onOutput() {
   // The pane gets whole lines, so that another receiver's header never cuts one.
   paneLine_ += chunk;
   if (std::size_t end = paneLine_.rfind('\n'); end != std::string::npos) {
-    emit output(fromAnsi(paneLine_.substr(0, end + 1)));
+    emit output(text::fromAnsi(paneLine_.substr(0, end + 1)));
     paneLine_.erase(0, end + 1);
   }
   bool moved = false;
-  for (FastbootEvent const &event : lines_.take(chunk)) {
-    if (event.kind == FastbootEvent::Kind::Waiting && !waiting_) {
+  for (device::FastbootEvent const &event : lines_.take(chunk)) {
+    if (event.kind == device::FastbootEvent::Kind::Waiting && !waiting_) {
       waiting_ = true;
       waitingClock_.start();
       progress_.waiting(0);
       moved = true;
-    } else if (event.kind != FastbootEvent::Kind::Waiting) {
+    } else if (event.kind != device::FastbootEvent::Kind::Waiting) {
       waiting_ = false;
     }
     moved = progress_.take(event) || moved;
@@ -190,7 +190,7 @@ void ReceiverFlash::onStepEnded(int exitCode, bool crashed) {
   process_->disconnect(this);
   onOutput();
   if (!paneLine_.empty())
-    emit output(fromAnsi(std::exchange(paneLine_, {})));
+    emit output(text::fromAnsi(std::exchange(paneLine_, {})));
   process_->deleteLater();
   process_ = nullptr;
   tick_.stop();
@@ -201,7 +201,7 @@ void ReceiverFlash::onStepEnded(int exitCode, bool crashed) {
     if (failure_.empty())
       failure_ =
           std::string(kFlashSteps[step_].error) + " fastboot ended with exit code " + std::to_string(exitCode) + ".";
-    end(QStringLiteral("failed: ") + fromAnsi(failure_));
+    end(QStringLiteral("failed: ") + text::fromAnsi(failure_));
     return;
   }
   progress_.endPartition();
@@ -210,17 +210,17 @@ void ReceiverFlash::onStepEnded(int exitCode, bool crashed) {
 }
 
 void ReceiverFlash::stopAfterThisPartition() {
-  if (!isRunning())
+  if (state_ == State::Ended)
     return;
   stopAsked_ = true;
-  if (state_ == State::Appearing)
+  if (state_ == State::Idle || state_ == State::Appearing)
     end(QStringLiteral("stopped before flashing"));
 }
 
 void ReceiverFlash::end(QString const &verdict) {
   tick_.stop();
   state_ = State::Ended;
-  endedMs_ = clock_.elapsed();
+  endedMs_ = clock_.isValid() ? clock_.elapsed() : 0;
   verdict_ = verdict;
   activity_ = verdict;
   show();

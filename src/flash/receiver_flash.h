@@ -46,13 +46,13 @@ public:
   ~ReceiverFlash() override;
 
   void start();
-  // Lets the partition under way finish and flashes no more; while waiting for the receiver to
-  // appear, ends at once.
+  // Lets the partition under way finish and flashes no more; before the first write begins
+  // (not started, or waiting for the receiver to appear), ends at once.
   void stopAfterThisPartition();
   // Sends the receiver out of fastboot mode ("fastboot -s SELECTOR reboot"), as OK does.
   void reboot();
   // What `fastboot devices -l` lists now; only read while waiting for the receiver to appear.
-  void takeFastbootList(std::vector<adbhost::Device> const &devices);
+  void takeFastbootList(std::vector<device::adbhost::Device> const &devices);
 
   QString const &name() const { return setup_.name; }
   std::string const &selector() const { return setup_.selector; }
@@ -97,7 +97,7 @@ private:
   FlashStepRule::Verdict stepVerdict_ = FlashStepRule::Verdict::Pending;
   std::string failure_; // fastboot's reason for the step under way
   bool waiting_ = false;
-  FastbootLineReader lines_;
+  device::FastbootLineReader lines_;
   std::string paneLine_; // the end of the output without a line end yet
   FlashProgress progress_;
   bool stopAsked_ = false;

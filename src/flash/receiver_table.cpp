@@ -5,6 +5,7 @@
 #include "core/flash/bench_receivers.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -29,7 +30,9 @@ ReceiverTable::ReceiverTable(QWidget *parent) : QTreeWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   header()->setStretchLastSection(false);
   header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  header()->setSectionResizeMode(Step, QHeaderView::Stretch);
+  // A long verdict is cut at the row's end; the whole of it is in its tooltip and accessible text.
+  header()->setSectionResizeMode(Verdict, QHeaderView::Stretch);
+  header()->setMinimumSectionSize(40);
   setAccessibleName(QStringLiteral("Receivers to flash"));
   // The rows' times go on between fastboot's reports.
   clock_.setInterval(1000);
@@ -42,7 +45,7 @@ ReceiverTable::ReceiverTable(QWidget *parent) : QTreeWidget(parent) {
 }
 
 void ReceiverTable::setReceivers(std::vector<benchflash::Receiver> const &receivers, std::string const &chosenSerial) {
-  if (bench_ && bench_->isRunning())
+  if (following_)
     return;
   if (receivers == receivers_)
     return;
@@ -55,7 +58,6 @@ void ReceiverTable::setReceivers(std::vector<benchflash::Receiver> const &receiv
                         : receiver.serial == chosenSerial);
   }
   receivers_ = receivers;
-  following_ = false;
   clear();
   for (std::size_t i = 0; i < receivers_.size(); ++i) {
     benchflash::Receiver const &receiver = receivers_[i];
@@ -74,10 +76,21 @@ void ReceiverTable::setReceivers(std::vector<benchflash::Receiver> const &receiv
 
 void ReceiverTable::setCell(QTreeWidgetItem *item, int column, QString const &text) {
   item->setText(column, text);
+  item->setToolTip(column, text);
   // An empty cell is read as its column's name and "none", not skipped in silence.
   item->setData(column, Qt::AccessibleTextRole,
                 text.isEmpty() ? headerItem()->text(column) + QStringLiteral(": none")
                                : headerItem()->text(column) + QStringLiteral(": ") + text);
+}
+
+void ReceiverTable::keyPressEvent(QKeyEvent *event) {
+  QTreeWidgetItem *item = currentItem();
+  if (item && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Select) &&
+      event->modifiers() == Qt::NoModifier) {
+    item->setCheckState(Name, item->checkState(Name) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    return;
+  }
+  QTreeWidget::keyPressEvent(event);
 }
 
 std::vector<std::size_t> ReceiverTable::ticked() const {
@@ -96,15 +109,9 @@ void ReceiverTable::follow(BenchFlash &bench, std::vector<std::size_t> const &ro
         showReceiver(std::size_t(index));
     });
   }
+  release();
   rows_ = rows;
   following_ = true;
-  for (int i = 0; i < topLevelItemCount(); ++i) {
-    QTreeWidgetItem *item = topLevelItem(i);
-    for (int column : {int(Step), int(Verdict), int(Time)})
-      setCell(item, column, QString());
-    removeItemWidget(item, Progress);
-    removeItemWidget(item, Stop);
-  }
   for (std::size_t index = 0; index < rows_.size(); ++index) {
     QTreeWidgetItem *item = topLevelItem(int(rows_[index]));
     QString const name = item->text(Name);
@@ -122,6 +129,19 @@ void ReceiverTable::follow(BenchFlash &bench, std::vector<std::size_t> const &ro
     showReceiver(index);
   }
   clock_.start();
+}
+
+void ReceiverTable::release() {
+  following_ = false;
+  rows_.clear();
+  clock_.stop();
+  for (int i = 0; i < topLevelItemCount(); ++i) {
+    QTreeWidgetItem *item = topLevelItem(i);
+    for (int column : {int(Step), int(Verdict), int(Time)})
+      setCell(item, column, QString());
+    removeItemWidget(item, Progress);
+    removeItemWidget(item, Stop);
+  }
 }
 
 void ReceiverTable::showReceiver(std::size_t index) {

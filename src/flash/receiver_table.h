@@ -25,14 +25,20 @@ public:
   explicit ReceiverTable(QWidget *parent = nullptr);
 
   // The receivers listed now. A receiver listed before keeps its tick; of the new ones, the one
-  // with `chosenSerial` is ticked. Ignored while a bench runs.
+  // with `chosenSerial` is ticked. Ignored while the rows follow a bench.
   void setReceivers(std::vector<benchflash::Receiver> const &receivers, std::string const &chosenSerial);
   std::vector<benchflash::Receiver> const &receivers() const { return receivers_; }
   // Indices of the ticked rows, in order.
   std::vector<std::size_t> ticked() const;
 
-  // Follows `bench`, whose receivers are the rows `rows` in order, until it is started again.
+  // Follows `bench`, whose receivers are the rows `rows` in order: the rows keep its verdicts, and
+  // the list stands still, until release().
   void follow(BenchFlash &bench, std::vector<std::size_t> const &rows);
+  void release();
+
+protected:
+  // Space ticks the current row, whichever of its cells has the focus.
+  void keyPressEvent(QKeyEvent *event) override;
 
 private:
   void showReceiver(std::size_t index);

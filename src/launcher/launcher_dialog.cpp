@@ -12,7 +12,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-LauncherDialog::LauncherDialog(SettingsStore &settings, QWidget *parent) : QDialog(parent), settings_(settings) {
+LauncherDialog::LauncherDialog(settings::SettingsStore &settings, QWidget *parent)
+    : QDialog(parent), settings_(settings) {
   buildForm();
 }
 
@@ -68,7 +69,7 @@ void LauncherDialog::showEvent(QShowEvent *event) {
   if (event->spontaneous())
     return;
   for (std::size_t i = 0; i < 3; ++i)
-    commandEdits[i]->setText(fromAnsi(settings_.values().applications[i]));
+    commandEdits[i]->setText(text::fromAnsi(settings_.values().applications[i]));
 }
 
 void LauncherDialog::browse(std::size_t row) {
@@ -80,7 +81,7 @@ void LauncherDialog::browse(std::size_t row) {
 
 void LauncherDialog::exec(std::size_t row) {
   QString line = commandEdits[row]->text();
-  if (!isSingleLine(line)) {
+  if (!console::isSingleLine(line)) {
     messages::show(
         {this, messages::Icon::Error, QStringLiteral("Error"),
          QStringLiteral("Application %1 holds a line break or a zero byte, so it cannot be started.").arg(row + 1),
@@ -88,11 +89,12 @@ void LauncherDialog::exec(std::size_t row) {
     return;
   }
   // A program that cannot be started shows nothing: the user sees that nothing came up.
-  platform::startDetachedProgram(toAnsiAsRead(line, settings_.values().applications[row]));
+  platform::startDetachedProgram(text::toAnsiAsRead(line, settings_.values().applications[row]));
 }
 
 void LauncherDialog::onOk() {
   for (std::size_t i = 0; i < 3; ++i)
-    settings_.values().applications[i] = toAnsiAsRead(commandEdits[i]->text(), settings_.values().applications[i]);
+    settings_.values().applications[i] =
+        text::toAnsiAsRead(commandEdits[i]->text(), settings_.values().applications[i]);
   accept();
 }

@@ -5,6 +5,7 @@
 #include "core/gnss/gnss_feed.h"
 #include "core/settings/settings.h"
 #include "flash/flash_dialog.h"
+#include "folder_access.h"
 #include "launcher/launcher_dialog.h"
 #include "mainwindow/main_window.h"
 #include "ntrip/ntrip_options_dialog.h"
@@ -24,9 +25,10 @@ Application::SettingsPlace Application::settingsPlace(QString const &program, QS
   QFileInfo info(program);
   QString const name = info.completeBaseName() + QStringLiteral(".ini");
   QString const beside = info.absolutePath() + QLatin1Char('/') + name;
-  if (QFileInfo(info.absolutePath()).isWritable())
+  // An installed program's folder (/usr/bin, Program Files) is not the user's to write. Windows
+  // says so only through the folder's ACL, which QFileInfo does not consult.
+  if (platform::canCreateFilesIn(QDir::toNativeSeparators(info.absolutePath()).toStdU16String()))
     return {beside, beside};
-  // An installed program's folder (/usr/bin, Program Files) is not the user's to write.
   QDir().mkpath(userFolder);
   QString const own = userFolder + QLatin1Char('/') + name;
   QFileInfo const ownInfo(own);
@@ -37,25 +39,25 @@ Application::SettingsPlace Application::settingsPlace(QString const &program, QS
 
 namespace {
 
-std::unique_ptr<SettingsStore> settingsStore(QString const &settingsFile) {
+std::unique_ptr<settings::SettingsStore> settingsStore(QString const &settingsFile) {
   if (!settingsFile.isEmpty())
-    return std::make_unique<SettingsStore>(settingsFile);
+    return std::make_unique<settings::SettingsStore>(settingsFile);
   Application::SettingsPlace place = Application::settingsPlace(
       QApplication::applicationFilePath(), QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
-  return std::make_unique<SettingsStore>(place.file, place.readFrom);
+  return std::make_unique<settings::SettingsStore>(place.file, place.readFrom);
 }
 
 } // namespace
 
 Application::Application(QString const &settingsFile)
-    : settings_(settingsStore(settingsFile)), console_(std::make_unique<Console>()),
-      device_(std::make_unique<DeviceLink>(*console_)), gnss_(std::make_unique<GnssFeed>(*console_, *device_)) {
+    : settings_(settingsStore(settingsFile)), console_(std::make_unique<console::Console>()),
+      device_(std::make_unique<device::DeviceLink>(*console_)), gnss_(std::make_unique<GnssFeed>(*console_, *device_)) {
   // Two slow first steps of any window run side by side: a worker fills the font database (the
   // system's font configuration is read, and a stand-in for the form's font found) while this
   // thread starts the interpreter and reaches the accessibility bus.
   QThreadPool::globalInstance()->start([] { QFontMetrics(formFont()).height(); });
   // The interpreter starts first: it gets ready while the window is built.
-  Console::StartResult started = console_->start();
+  console::Console::StartResult started = console_->start();
   settings_->load();
   QAccessible::isActive(); // the first question connects to the accessibility bus
   mainWindow_ = std::make_unique<MainWindow>(*console_, *device_, *gnss_, *settings_);
@@ -93,8 +95,11 @@ Application::Application(QString const &settingsFile)
 }
 
 NtripOptionsDialog &Application::ntripDialog() {
-  if (!ntripDialog_)
+  if (!ntripDialog_) {
     ntripDialog_ = new NtripOptionsDialog(*settings_, *device_, mainWindow_.get());
+    // The caster check's findings go into the log the technician saves.
+    QObject::connect(ntripDialog_, &NtripOptionsDialog::paneText, console_.get(), &console::Console::notice);
+  }
   return *ntripDialog_;
 }
 
@@ -102,7 +107,7 @@ FlashDialog &Application::flashDialog() {
   if (!flashDialog_) {
     flashDialog_ = new FlashDialog(*settings_, *device_, mainWindow_.get());
     // A bench's processes run outside the console; their lines still reach its pane.
-    QObject::connect(flashDialog_, &FlashDialog::paneText, console_.get(), &Console::notice);
+    QObject::connect(flashDialog_, &FlashDialog::paneText, console_.get(), &console::Console::notice);
   }
   return *flashDialog_;
 }
@@ -123,7 +128,7 @@ int Application::run() {
   QObject::connect(
       mainWindow_.get(), &MainWindow::closed, &loop, [&] { loop.exit(0); }, Qt::QueuedConnection);
   QObject::connect(
-      console_.get(), &Console::exitRequested, &loop, [&] { loop.exit(0); }, Qt::QueuedConnection);
+      console_.get(), &console::Console::exitRequested, &loop, [&] { loop.exit(0); }, Qt::QueuedConnection);
   mainWindow_->show();
   return loop.exec();
 }

@@ -82,22 +82,52 @@ void ConsolePane::setFollowOutput(bool follow) {
 
 void ConsolePane::appendEntry(QString const &entry) {
   QByteArray utf8 = entry.toUtf8();
-  appendEntry(makePaneEntry({std::string_view(utf8.constData(), std::size_t(utf8.size())), platform::kLineEnd}));
+  appendEntry(
+      console::makePaneEntry({std::string_view(utf8.constData(), std::size_t(utf8.size())), platform::kLineEnd}));
 }
 
-void ConsolePane::appendEntry(PaneEntry const &entry) {
+void ConsolePane::appendEntry(console::PaneEntry const &entry) {
   qsizetype const at = text_.byteCount();
   text_.append(entry);
   showAppended(at, entry.longestLine);
 }
 
-void ConsolePane::appendEntry(std::shared_ptr<PaneEntry const> const &entry) {
+void ConsolePane::appendEntry(std::shared_ptr<console::PaneEntry const> const &entry) {
   qsizetype const at = text_.byteCount();
   text_.append(entry);
   showAppended(at, entry->longestLine);
 }
 
+void ConsolePane::setMemoryLimit(std::size_t bytes) {
+  text_.setMemoryLimit(bytes);
+  if (text_.lastDrop().count != dropsSeen_)
+    showAppended(showDrop(), 0);
+}
+
+qsizetype ConsolePane::showDrop() {
+  PaneText::Drop const &drop = text_.lastDrop();
+  dropsSeen_ = drop.count;
+  // The lines after the drop moved: the selection, which pointed into them, starts afresh.
+  anchor_ = cursor_ = {};
+  qsizetype const after = text_.byteAtChar(drop.atChar + drop.line.size());
+  if (unreportedFrom_ >= 0)
+    unreportedFrom_ = after;
+  if (QAccessible::isActive()) {
+    // Only the start of what went is told: it is of no use to a reader, and hundreds of
+    // megabytes of it would stall the accessibility bus.
+    QAccessibleTextRemoveEvent removed(this, int(drop.atChar),
+                                       QString(std::min(drop.removedChars, kInsertReportMaxChars), QLatin1Char(' ')));
+    QAccessible::updateAccessibility(&removed);
+    QAccessibleTextInsertEvent inserted(this, int(drop.atChar), drop.line);
+    QAccessible::updateAccessibility(&inserted);
+  }
+  emit cleared(); // what was found before is no longer where it was
+  return after;
+}
+
 void ConsolePane::showAppended(qsizetype at, std::size_t longestLine) {
+  if (text_.lastDrop().count != dropsSeen_)
+    at = showDrop();
   longestLine_ = std::max(longestLine_, qsizetype(longestLine));
   updateScrollBars();
   if (followsOutput())
@@ -155,7 +185,7 @@ QString ConsolePane::wholeText(qsizetype fromShown) const {
 }
 
 QString ConsolePane::saveToFile(QString const &fileName) const {
-  std::string const path = toAnsi(fileName);
+  std::string const path = text::toAnsi(fileName);
   // A file made read-only is kept; any other is replaced without a question, as a dump always was.
   int code = platform::writeProtection(path);
   if (code == 0)
@@ -282,7 +312,8 @@ void ConsolePane::paintEvent(QPaintEvent *) {
       ++match;
     for (auto m = match; m != matches.end() && m->start < end; ++m) {
       auto column = [&](qsizetype at) {
-        return qsizetype(utf16Length(bytes.substr(0, std::size_t(std::clamp<qsizetype>(at - start, 0, end - start)))));
+        return qsizetype(
+            console::utf16Length(bytes.substr(0, std::size_t(std::clamp<qsizetype>(at - start, 0, end - start)))));
       };
       int left = columnX(shown, column(m->start)), right = columnX(shown, column(m->end));
       painter.fillRect(QRect(x + left, row.top(), std::max(2, right - left), height),

@@ -30,9 +30,11 @@ public:
   // Adds `entry` and a line break after it, like adding one item to a list of lines.
   void appendEntry(QString const &entry);
   // Adds an entry made ready elsewhere (it ends with the line break already).
-  void appendEntry(PaneEntry const &entry);
-  void appendEntry(std::shared_ptr<PaneEntry const> const &entry);
+  void appendEntry(console::PaneEntry const &entry);
+  void appendEntry(std::shared_ptr<console::PaneEntry const> const &entry);
   void clearAll();
+  // How much of the text stays in memory; the rest goes to a file on disk.
+  void setMemoryLimit(std::size_t bytes);
 
   // Screen readers hear of new text at most this often, in one event for all of it; a flood by
   // its last kInsertReportMaxChars characters.
@@ -79,7 +81,7 @@ public:
   QAction *followOutputAction() const { return follow_; }
 
   // The longest line shown unbroken.
-  static constexpr qsizetype kDisplayLineMax = qsizetype(PaneEntry::kDisplayLineMax);
+  static constexpr qsizetype kDisplayLineMax = qsizetype(console::PaneEntry::kDisplayLineMax);
 
 signals:
   void findRequested();
@@ -100,6 +102,8 @@ protected:
 private:
   // After text from byte `at` on was added: scroll bars, following, repaint, screen readers.
   void showAppended(qsizetype at, std::size_t longestLine);
+  // Old text was dropped for want of disk space: gives the byte after the line in its place.
+  qsizetype showDrop();
   struct Place {
     qsizetype line = 0, column = 0; // column in UTF-16 units of the display line
     auto operator<=>(Place const &) const = default;
@@ -119,6 +123,7 @@ private:
 
   PaneText text_;
   qsizetype longestLine_ = 0;
+  int dropsSeen_ = 0;
   Place anchor_, cursor_; // the selection, from anchor to cursor
 
   QMenu *menu_ = nullptr;

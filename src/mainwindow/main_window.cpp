@@ -33,34 +33,35 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-MainWindow::MainWindow(Console &console, DeviceLink &device, GnssFeed &gnss, SettingsStore &settings, QWidget *parent)
+MainWindow::MainWindow(console::Console &console, device::DeviceLink &device, GnssFeed &gnss,
+                       settings::SettingsStore &settings, QWidget *parent)
     : QMainWindow(parent), console_(console), device_(device), settings_(settings) {
   buildWindow();
   buildGnssPanel(gnss);
   buildMenus();
   setWindowTitle(applicationCaption());
 
-  connect(&console, &Console::submitted, this, &MainWindow::onSubmitted);
-  connect(&console, &Console::clearRequested, pane, &ConsolePane::clearAll);
-  connect(&console, &Console::chunkShown, pane, [this](ConsoleChunk const &chunk) {
+  connect(&console, &console::Console::submitted, this, &MainWindow::onSubmitted);
+  connect(&console, &console::Console::clearRequested, pane, &ConsolePane::clearAll);
+  connect(&console, &console::Console::chunkShown, pane, [this](console::ConsoleChunk const &chunk) {
     pane->appendEntry(chunk.header);
     pane->appendEntry(chunk.text);
   });
-  connect(&console, &Console::notice, pane, qOverload<QString const &>(&ConsolePane::appendEntry));
-  connect(&console, &Console::writeFailed, this,
+  connect(&console, &console::Console::notice, pane, qOverload<QString const &>(&ConsolePane::appendEntry));
+  connect(&console, &console::Console::writeFailed, this,
           [](int code) { messages::reportSystemError(QStringLiteral("WriteFile"), code); });
-  connect(&device, &DeviceLink::statusTextChanged, statusPanel_, &QLabel::setText);
-  connect(&device, &DeviceLink::stateChanged, this, &MainWindow::updateDeviceMenu);
-  connect(&device, &DeviceLink::connectionFailed, this, [this] {
+  connect(&device, &device::DeviceLink::statusTextChanged, statusPanel_, &QLabel::setText);
+  connect(&device, &device::DeviceLink::stateChanged, this, &MainWindow::updateDeviceMenu);
+  connect(&device, &device::DeviceLink::connectionFailed, this, [this] {
     messages::notify(this, QStringLiteral("Connection Fail !\r\nPlease Check Device Power and Connection !"));
   });
-  connect(&device, &DeviceLink::rebooting, this,
+  connect(&device, &device::DeviceLink::rebooting, this,
           [this] { messages::notify(this, QStringLiteral("rebooting, device disconnected !")); });
-  connect(&device, &DeviceLink::receiverChoiceNeeded, this, [this] {
+  connect(&device, &device::DeviceLink::receiverChoiceNeeded, this, [this] {
     messages::notify(this, QStringLiteral("Several receivers are attached: choose one in Device \u25B8 Receiver, "
                                           "then Connect."));
   });
-  connect(&device, &DeviceLink::receiversChanged, this, &MainWindow::updateReceivers);
+  connect(&device, &device::DeviceLink::receiversChanged, this, &MainWindow::updateReceivers);
   statusPanel_->setText(device.statusText());
   updateDeviceMenu();
   consoleStatus_ = new ConsoleStatus(console, consoleState, this);
@@ -88,6 +89,8 @@ void MainWindow::buildWindow() {
   pane->setObjectName(QStringLiteral("pane"));
   pane->setAccessibleName(QStringLiteral("Console output"));
   pane->setFont(formFont());
+  if (long const mebibytes = settings_.values().paneMemoryMiB; mebibytes > 0)
+    pane->setMemoryLimit(std::size_t(mebibytes) << 20);
   findBar = new FindBar(pane, central);
   layout->addWidget(commandBox);
   layout->addWidget(pane);
@@ -173,8 +176,8 @@ public:
 
 void MainWindow::buildMenus() {
   QMenu *device = menuBar()->addMenu(QStringLiteral("&Device"));
-  connectAction = device->addAction(QStringLiteral("Connect"), &device_, &DeviceLink::connectDevice);
-  disconnectAction = device->addAction(QStringLiteral("Disconnect"), &device_, &DeviceLink::disconnectDevice);
+  connectAction = device->addAction(QStringLiteral("Connect"), &device_, &device::DeviceLink::connectDevice);
+  disconnectAction = device->addAction(QStringLiteral("Disconnect"), &device_, &device::DeviceLink::disconnectDevice);
   receiverMenu = new ScrollingMenu(QStringLiteral("Receiver"), this);
   device->addMenu(receiverMenu);
   // A bench of receivers is more than a screen's height of items: the menu scrolls, rather than
@@ -189,21 +192,21 @@ void MainWindow::buildMenus() {
   device->addAction(gnssAction);
   struct Item {
     char const *caption;
-    DeviceCommand command;
+    device::DeviceCommand command;
     bool separatorAfter;
   };
   static constexpr Item kItems[] = {
-      {"logcat", DeviceCommand::Logcat, false},
-      {"processes", DeviceCommand::Processes, false},
-      {"ifconfig", DeviceCommand::Ifconfig, true},
-      {"Update app", DeviceCommand::UpdateApp, true},
-      {"Stop startup", DeviceCommand::StopStartup, true},
-      {"Run gnsstest", DeviceCommand::RunGnssTest, false},
-      {"Run ntripclient", DeviceCommand::RunNtripClient, false},
-      {"Run ntripserver", DeviceCommand::RunNtripServer, true},
-      {"Update QAapp", DeviceCommand::UpdateQaApp, false},
-      {"Run QAapp", DeviceCommand::RunQaApp, false},
-      {"Delete QAapp", DeviceCommand::DeleteQaApp, true},
+      {"logcat", device::DeviceCommand::Logcat, false},
+      {"processes", device::DeviceCommand::Processes, false},
+      {"ifconfig", device::DeviceCommand::Ifconfig, true},
+      {"Update app", device::DeviceCommand::UpdateApp, true},
+      {"Stop startup", device::DeviceCommand::StopStartup, true},
+      {"Run gnsstest", device::DeviceCommand::RunGnssTest, false},
+      {"Run ntripclient", device::DeviceCommand::RunNtripClient, false},
+      {"Run ntripserver", device::DeviceCommand::RunNtripServer, true},
+      {"Update QAapp", device::DeviceCommand::UpdateQaApp, false},
+      {"Run QAapp", device::DeviceCommand::RunQaApp, false},
+      {"Delete QAapp", device::DeviceCommand::DeleteQaApp, true},
   };
   device->addSeparator();
   for (Item const &item : kItems) {
@@ -228,13 +231,14 @@ void MainWindow::buildMenus() {
 
   QMenu *consoleMenu = menuBar()->addMenu(QStringLiteral("&Console"));
   // Shown as the key is named on the keyboard: Qt would name Ctrl+Break after the Pause key.
-  stopAction = consoleMenu->addAction(QStringLiteral("Stop command\tCtrl+Break"), &console_, &Console::stopCommand);
+  stopAction =
+      consoleMenu->addAction(QStringLiteral("Stop command\tCtrl+Break"), &console_, &console::Console::stopCommand);
   // X11 reports Ctrl+Break as Ctrl+Pause; Windows as Ctrl+Cancel (VK_CANCEL).
   stopAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Pause), QKeySequence(Qt::CTRL | Qt::Key_Cancel)});
   stopAction->setEnabled(false);
   installStopKey(commandBox->lineEdit(), stopAction);
   consoleMenu->addAction(pane->findAction());
-  clearAction = consoleMenu->addAction(QStringLiteral("Clear"), &console_, &Console::clear);
+  clearAction = consoleMenu->addAction(QStringLiteral("Clear"), &console_, &console::Console::clear);
   // The same action as the pane's context menu.
   consoleMenu->addAction(dumpAction);
 }
@@ -260,12 +264,12 @@ void MainWindow::updateReceivers() {
   // the pointer is, a round trip that holds the window up while the display is busy.
   receiverProblem_->setText(following ? QString() : device_.receiverProblem());
 
-  std::vector<adbhost::Device> const &receivers = device_.receivers();
+  std::vector<device::adbhost::Device> const &receivers = device_.receivers();
   QStringList items;
   std::vector<QByteArray> serials;
-  for (adbhost::Device const &receiver : receivers) {
+  for (device::adbhost::Device const &receiver : receivers) {
     // An ampersand in a serial is text, not a mnemonic.
-    items.append(receiverMenuText(receiver).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    items.append(device::receiverMenuText(receiver).replace(QLatin1Char('&'), QStringLiteral("&&")));
     serials.push_back(QByteArray::fromStdString(receiver.serial));
   }
   QByteArray const chosen = QByteArray::fromStdString(device_.chosenReceiver());
@@ -400,7 +404,7 @@ bool MainWindow::saveSettings() {
   if (saving_)
     return false;
   saving_ = true;
-  SettingsStore::SaveOutcome outcome = settings_.save();
+  settings::SettingsStore::SaveOutcome outcome = settings_.save();
   if (!outcome.keychainProblem.isEmpty()) {
     // The store's reason is a phrase; Windows' descriptions end in a full stop of their own.
     QString reason = outcome.keychainProblem;

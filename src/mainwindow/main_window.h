@@ -10,10 +10,14 @@
 #include <array>
 #include <vector>
 
+namespace console {
 class Console;
+}
 class ConsolePane;
 class ConsoleStatus;
+namespace device {
 class DeviceLink;
+}
 class FindBar;
 class GnssFeed;
 class GnssPanel;
@@ -23,20 +27,23 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+namespace settings {
 class SettingsStore;
+}
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
 public:
   // The console, link, feed and settings must outlive the window.
-  MainWindow(Console &console, DeviceLink &device, GnssFeed &gnss, SettingsStore &settings, QWidget *parent = nullptr);
+  MainWindow(console::Console &console, device::DeviceLink &device, GnssFeed &gnss, settings::SettingsStore &settings,
+             QWidget *parent = nullptr);
 
   // Says in the status bar why the console is not running, and reports failed pipe steps.
   void showConsoleStart(bool running, QString const &problem);
 
   QString statusText() const;
-  QAction *deviceAction(DeviceCommand command) const { return deviceActions_[std::size_t(command)]; }
+  QAction *deviceAction(device::DeviceCommand command) const { return deviceActions_[std::size_t(command)]; }
 
   QComboBox *commandBox = nullptr;
   ConsolePane *pane = nullptr;
@@ -81,9 +88,9 @@ private:
   // Returns false when the close should not go on (a failed save the user did not accept).
   bool saveSettings();
 
-  Console &console_;
-  DeviceLink &device_;
-  SettingsStore &settings_;
+  console::Console &console_;
+  device::DeviceLink &device_;
+  settings::SettingsStore &settings_;
   std::array<QAction *, 11> deviceActions_{};
   QLabel *statusPanel_ = nullptr;
   QLabel *consoleProblem_ = nullptr;

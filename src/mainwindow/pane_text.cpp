@@ -1,20 +1,149 @@
 #include "pane_text.h"
 
+#include "platform/line_end.h"
+#include "platform/memory_release.h"
+#include "platform/system_error.h"
+
 #include <algorithm>
+#include <cstdio>
+#include <type_traits>
 
 namespace {
 
 // A display line is at most 4097 UTF-16 units, each of at most three bytes, and its break.
 constexpr std::size_t kPageSlack = 16 * 1024;
 
+// Appends the raw items of an index to a spill block, each array starting at a multiple of four.
+template <typename T> std::size_t appendItems(std::string &block, PageIndex<T> const &index) {
+  static_assert(alignof(T) <= 4 && std::is_trivially_copyable_v<T>);
+  block.resize((block.size() + 3) / 4 * 4, '\0');
+  std::size_t const at = block.size();
+  block.append(reinterpret_cast<char const *>(index.begin()), index.size() * sizeof(T));
+  return at;
+}
+
+template <typename T> void moveItems(PageIndex<T> &index, char const *base, std::size_t at) {
+  index.moveTo({reinterpret_cast<T const *>(base + at), index.size()});
+}
+
+std::string mebibytes(qsizetype bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MiB", double(bytes) / double(1 << 20));
+  return text;
+}
+
 } // namespace
 
 PaneText::PaneText() { clear(); }
+
+void PaneText::setMemoryLimit(std::size_t bytes) {
+  memoryLimit_ = bytes;
+  keepWithinLimit();
+}
 
 void PaneText::clear() {
   pages_.clear();
   pages_.emplace_back();
   pages_.back().lineStarts.push_back(0);
+  inMemory_ = onDisk_ = 0;
+  firstInMemory_ = 0;
+  spill_.close();
+  spillError_ = 0;
+  droppedBytes_ = 0;
+  // The pages were large blocks of their own; the allocator is asked to hand them back at once.
+  platform::releaseFreedMemory();
+}
+
+void PaneText::keepWithinLimit() {
+  while (inMemory_ > memoryLimit_ && firstInMemory_ + 1 < pages_.size()) {
+    Page &page = pages_[firstInMemory_];
+    if (page.dropNote) {
+      ++firstInMemory_;
+      continue;
+    }
+    if (!spillError_ && !spill_.isOpen())
+      spillError_ = spill_.open();
+    if (!spillError_)
+      spillError_ = moveToDisk(page);
+    if (spillError_) {
+      dropOldest(firstInMemory_);
+      return;
+    }
+    ++firstInMemory_;
+  }
+}
+
+int PaneText::moveToDisk(Page &page) {
+  std::string block(page.bytes());
+  std::size_t const starts = appendItems(block, page.lineStarts);
+  std::size_t const chars = appendItems(block, page.lineChars);
+  std::size_t const marks = appendItems(block, page.marks);
+  std::shared_ptr<platform::SpillView const> view;
+  if (int err = spill_.append(block, view))
+    return err;
+  char const *base = view->bytes().data();
+  moveItems(page.lineStarts, base, starts);
+  moveItems(page.lineChars, base, chars);
+  moveItems(page.marks, base, marks);
+  // Swapped out: assigning an empty string would keep the page's buffer as its capacity.
+  std::string().swap(page.copied);
+  page.adopted.reset();
+  page.onDisk = std::move(view);
+  inMemory_ -= page.size;
+  onDisk_ += page.size;
+  return 0;
+}
+
+void PaneText::dropOldest(std::size_t first) {
+  std::size_t last = first;
+  qsizetype removedChars = 0;
+  for (; inMemory_ > memoryLimit_ && last + 1 < pages_.size(); ++last) {
+    inMemory_ -= pages_[last].size;
+    droppedBytes_ += qsizetype(pages_[last].size);
+    removedChars += pages_[last].chars;
+  }
+  if (last == first)
+    return;
+  // The line of an earlier drop just before says the new total instead of a second line.
+  if (first > 0 && pages_[first - 1].dropNote) {
+    --first;
+    removedChars += pages_[first].chars;
+  }
+  std::string const text = "[" + mebibytes(droppedBytes_) +
+                           " of older output dropped here: it could not be moved to disk (" +
+                           platform::systemErrorText(spillError_) + ").]";
+  console::PaneEntry const entry = console::makePaneEntry({text, platform::kLineEnd});
+  Page note;
+  note.dropNote = true;
+  note.firstByte = pages_[first].firstByte;
+  note.firstChar = pages_[first].firstChar;
+  note.firstLine = pages_[first].firstLine;
+  note.lineStarts.push_back(0);
+  note.copied = entry.text;
+  note.size = note.copied.size();
+  LineCursor line = entry.lineStarts.begin();
+  MarkCursor mark = entry.marks.begin();
+  index(note, entry, 0, entry.text.size(), 0, line, mark);
+  note.lineStarts.pop_back(); // the empty line after the break belongs to the next page
+  if (!note.ascii)
+    note.lineChars.pop_back();
+  qsizetype const atChar = note.firstChar;
+  pages_.erase(pages_.begin() + qsizetype(first), pages_.begin() + qsizetype(last));
+  pages_.insert(pages_.begin() + qsizetype(first), std::move(note));
+  firstInMemory_ = first + 1;
+  renumberFrom(first + 1);
+  drop_ = {drop_.count + 1, atChar, removedChars, QString::fromStdString(text + "\n")};
+  platform::releaseFreedMemory();
+}
+
+void PaneText::renumberFrom(std::size_t first) {
+  for (std::size_t i = std::max<std::size_t>(first, 1); i < pages_.size(); ++i) {
+    Page const &before = pages_[i - 1];
+    Page &page = pages_[i];
+    page.firstByte = before.firstByte + qsizetype(before.size);
+    page.firstChar = before.firstChar + before.chars;
+    page.firstLine = before.firstLine + qsizetype(before.lineStarts.size());
+  }
 }
 
 void PaneText::startPage() {
@@ -34,7 +163,7 @@ void PaneText::startPage() {
   pages_.push_back(std::move(page));
 }
 
-void PaneText::append(PaneEntry const &entry) {
+void PaneText::append(console::PaneEntry const &entry) {
   std::string_view text = entry.text;
   LineCursor line = entry.lineStarts.begin();
   MarkCursor mark = entry.marks.begin();
@@ -52,12 +181,15 @@ void PaneText::append(PaneEntry const &entry) {
     std::size_t to = cut == entry.lineStarts.end() ? text.size() : *cut;
     std::size_t const base = page.copied.size();
     page.copied.append(text.substr(from, to - from));
-    index(entry, from, to, base, line, mark);
+    page.size = page.copied.size();
+    inMemory_ += to - from;
+    index(page, entry, from, to, base, line, mark);
     from = to;
   }
+  keepWithinLimit();
 }
 
-void PaneText::append(std::shared_ptr<PaneEntry const> entry) {
+void PaneText::append(std::shared_ptr<console::PaneEntry const> entry) {
   if (entry->text.size() < kAdoptBytes) {
     append(*entry);
     return;
@@ -67,14 +199,16 @@ void PaneText::append(std::shared_ptr<PaneEntry const> entry) {
   Page &page = pages_.back();
   page.copied = std::string();
   page.adopted = entry;
+  page.size = entry->text.size();
+  inMemory_ += page.size;
   LineCursor line = entry->lineStarts.begin();
   MarkCursor mark = entry->marks.begin();
-  index(*entry, 0, entry->text.size(), 0, line, mark);
+  index(page, *entry, 0, entry->text.size(), 0, line, mark);
+  keepWithinLimit();
 }
 
-void PaneText::index(PaneEntry const &entry, std::size_t from, std::size_t to, std::size_t base, LineCursor &line,
-                     MarkCursor &mark) {
-  Page &page = pages_.back();
+void PaneText::index(Page &page, console::PaneEntry const &entry, std::size_t from, std::size_t to, std::size_t base,
+                     LineCursor &line, MarkCursor &mark) {
   std::string_view text = entry.text;
   if (page.ascii && !entry.ascii) {
     page.ascii = false;
@@ -87,7 +221,7 @@ void PaneText::index(PaneEntry const &entry, std::size_t from, std::size_t to, s
   } else {
     std::size_t previous = from;
     for (; line != entry.lineStarts.end() && *line <= to; ++line) {
-      page.chars += qsizetype(utf16Length(text.substr(previous, *line - previous)));
+      page.chars += qsizetype(console::utf16Length(text.substr(previous, *line - previous)));
       previous = *line;
       page.lineStarts.push_back(std::uint32_t(base + *line - from));
       page.lineChars.push_back(std::uint32_t(page.chars));
@@ -111,6 +245,11 @@ int PaneText::pageAtByte(qsizetype byte) const {
   return int(page - pages_.begin()) - 1;
 }
 
+void PaneText::releasePage(int page) const {
+  if (auto const &onDisk = pages_[std::size_t(page)].onDisk)
+    onDisk->release();
+}
+
 int PaneText::pageAtChar(qsizetype offset) const {
   auto page = std::upper_bound(pages_.begin(), pages_.end(), offset,
                                [](qsizetype at, Page const &p) { return at < p.firstChar; });
@@ -122,7 +261,7 @@ qsizetype PaneText::charsBefore(Page const &page, std::size_t byte) {
     return qsizetype(byte);
   auto start = std::upper_bound(page.lineStarts.begin(), page.lineStarts.end(), std::uint32_t(byte)) - 1;
   std::size_t line = std::size_t(start - page.lineStarts.begin());
-  return page.lineChars[line] + qsizetype(utf16Length(page.bytes().substr(*start, byte - *start)));
+  return page.lineChars[line] + qsizetype(console::utf16Length(page.bytes().substr(*start, byte - *start)));
 }
 
 std::string_view PaneText::lineBytes(qsizetype line) const {
@@ -211,12 +350,13 @@ void PaneText::visitAppended(qsizetype fromByte, std::function<void(std::string_
     std::string_view bytes = page.bytes();
     std::size_t from = std::size_t(std::max<qsizetype>(0, fromByte - page.firstByte));
     auto mark = std::lower_bound(page.marks.begin(), page.marks.end(), from,
-                                 [](BreakMark const &m, std::size_t at) { return m.offset < at; });
+                                 [](console::BreakMark const &m, std::size_t at) { return m.offset < at; });
     for (; mark != page.marks.end(); ++mark) {
       sink(bytes.substr(from, mark->offset - from));
       sink(mark->crLf ? std::string_view("\r\n") : std::string_view("\r"));
       from = mark->offset + 1; // the break shown in its place
     }
     sink(bytes.substr(from));
+    releasePage(p);
   }
 }

@@ -91,7 +91,10 @@ void forEachMatch(PaneText const &text, TextMatcher const &matcher, qsizetype fr
     return;
   qsizetype taken = from; // matches may not begin before this: no overlaps
   std::size_t const seam = matcher.longestMatch() - 1;
-  for (int p = text.pageAtByte(from); p < text.pageCount() && text.pageFirstByte(p) < to; ++p) {
+  int const first = text.pageAtByte(from);
+  for (int p = first; p < text.pageCount() && text.pageFirstByte(p) < to; ++p) {
+    if (p > first)
+      text.releasePage(p - 1);
     std::string_view bytes = text.pageBytes(p);
     qsizetype const base = text.pageFirstByte(p);
     for (;;) {

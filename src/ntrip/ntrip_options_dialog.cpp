@@ -2,8 +2,10 @@
 
 #include "browser_handoff.h"
 #include "browser_reply.h"
+#include "gga_position.h"
 #include "start_script.h"
 
+#include "core/caster/caster_check.h"
 #include "core/device/device_link.h"
 #include "core/settings/settings.h"
 #include "core/text/ansi_text.h"
@@ -20,6 +22,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <optional>
@@ -33,7 +36,7 @@ void selectIndex(QComboBox *box, long index) {
 
 } // namespace
 
-NtripOptionsDialog::NtripOptionsDialog(SettingsStore &settings, DeviceLink &device, QWidget *parent)
+NtripOptionsDialog::NtripOptionsDialog(settings::SettingsStore &settings, device::DeviceLink &device, QWidget *parent)
     : QDialog(parent), settings_(settings), device_(device) {
   buildForm();
 }
@@ -85,12 +88,20 @@ void NtripOptionsDialog::buildForm() {
   restartIntervalBox = combo({"10", "20", "30", "60", "90", "120", "180", "240", "300"});
   fixrateBox = combo({"1", "5"});
   browseButton = button("&Ntrip...");
+  checkButton = button("&Check");
   okButton = button("&OK");
   cancelButton = button("&Cancel");
   positionTypeBox = new QComboBox(this);
   positionTypeBox->addItems({"X/Y/Z-ECEF (m)", "Lat/Lon/Height (deg/m)"});
   for (QLineEdit *&position : positionEdits)
     position = edit("");
+  checkFindings = new QPlainTextEdit(this);
+  checkFindings->setReadOnly(true);
+  checkFindings->setTabChangesFocus(true);
+  checkFindings->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  checkFindings->setAccessibleName(QStringLiteral("Caster check"));
+  checkFindings->setMinimumHeight(checkFindings->fontMetrics().lineSpacing() * 8);
+  checkFindings->hide();
 
   // Captions over fields in three columns, the third shared by restart interval and fix rate; the
   // address and the sentence take two.
@@ -119,6 +130,7 @@ void NtripOptionsDialog::buildForm() {
 
   auto *buttons = new QHBoxLayout;
   buttons->addWidget(browseButton);
+  buttons->addWidget(checkButton);
   buttons->addStretch();
   buttons->addWidget(okButton);
   buttons->addWidget(cancelButton);
@@ -135,9 +147,10 @@ void NtripOptionsDialog::buildForm() {
   form->addLayout(grid);
   form->addSpacing(form->spacing());
   form->addLayout(buttons);
+  form->addWidget(checkFindings, 1);
   form->addSpacing(form->spacing());
   form->addLayout(position);
-  form->addStretch();
+  form->addStretch(0);
 
   // The fields carry their captions for screen readers, as the labels beside them show them.
   for (auto [field, caption] : {std::pair<QWidget *, QLabel *>{addressBox, addressLabel},
@@ -160,6 +173,7 @@ void NtripOptionsDialog::buildForm() {
   browsers_ = new BrowserHandOff(this);
   connect(browsers_, &BrowserHandOff::replied, this, &NtripOptionsDialog::takeBrowserReply);
   connect(browseButton, &QPushButton::clicked, this, &NtripOptionsDialog::startBrowser);
+  connect(checkButton, &QPushButton::clicked, this, &NtripOptionsDialog::startCheck);
   connect(okButton, &QPushButton::clicked, this, [this] {
     if (onOk())
       accept();
@@ -174,6 +188,9 @@ int NtripOptionsDialog::selectedIndex(QComboBox const *box) {
 
 int NtripOptionsDialog::openAs(NtripRole role) {
   role_ = role;
+  // Findings belong to the values they were found for, which the next show replaces.
+  checkFindings->clear();
+  checkFindings->hide();
   // Laid out before the window appears, so that it opens centred at its final size.
   fillFromSettings();
   layOut();
@@ -182,22 +199,22 @@ int NtripOptionsDialog::openAs(NtripRole role) {
 
 void NtripOptionsDialog::fillFromSettings() {
   settings_.awaitPassword();
-  NtripSettings const &s = settings_.values().ntrip;
+  settings::NtripSettings const &s = settings_.values().ntrip;
   selectIndex(outputModeBox, s.outMode);
   selectIndex(restartIntervalBox, s.failStart);
   selectIndex(fixrateBox, s.fixrate);
   selectIndex(positionTypeBox, s.positionType);
   for (std::size_t i = 0; i < positionEdits.size(); ++i)
-    positionEdits[i]->setText(fromAnsi(s.position[i]));
+    positionEdits[i]->setText(text::fromAnsi(s.position[i]));
 
-  ntrip::CasterPathParts parts = ntrip::SplitCasterPath(s.casterPath);
-  addressBox->setEditText(fromAnsi(parts.address));
-  portEdit->setText(fromAnsi(parts.port));
-  mountpointBox->setEditText(fromAnsi(parts.mountpoint));
-  userEdit->setText(fromAnsi(parts.user));
-  passwordEdit->setText(fromAnsi(parts.password));
+  settings::CasterPathParts parts = settings::SplitCasterPath(s.casterPath);
+  addressBox->setEditText(text::fromAnsi(parts.address));
+  portEdit->setText(text::fromAnsi(parts.port));
+  mountpointBox->setEditText(text::fromAnsi(parts.mountpoint));
+  userEdit->setText(text::fromAnsi(parts.user));
+  passwordEdit->setText(text::fromAnsi(parts.password));
   // The sentence field shows the caster path's sentence; the stored field is its last value.
-  sentenceEdit->setText(fromAnsi(parts.sentence));
+  sentenceEdit->setText(text::fromAnsi(parts.sentence));
   refillList(addressBox, s.hostHistory);
   refillList(mountpointBox, s.mountpointHistory);
 }
@@ -222,44 +239,44 @@ void NtripOptionsDialog::layOut() {
   setWindowTitle(rover ? QStringLiteral("NTRIP Client Options") : QStringLiteral("NTRIP Server Options"));
 }
 
-void NtripOptionsDialog::refillList(QComboBox *box, ntrip::History const &history) {
+void NtripOptionsDialog::refillList(QComboBox *box, settings::History const &history) {
   // The list is refilled; the edit text stays.
   QString text = box->currentText();
   box->clear();
-  for (std::string const &entry : ntrip::shownEntries(history))
-    box->addItem(fromAnsi(entry));
+  for (std::string const &entry : settings::shownEntries(history))
+    box->addItem(text::fromAnsi(entry));
   box->setEditText(text);
 }
 
 bool NtripOptionsDialog::onOk() {
-  NtripSettings &s = settings_.values().ntrip;
+  settings::NtripSettings &s = settings_.values().ntrip;
   // Fields the user left as they were filled keep their bytes; a list's field may hold an entry
   // picked from its history.
-  ntrip::CasterPathParts const shown = ntrip::SplitCasterPath(s.casterPath);
-  auto listText = [](QComboBox const *box, std::string const &filled, ntrip::History const &history) {
+  settings::CasterPathParts const shown = settings::SplitCasterPath(s.casterPath);
+  auto listText = [](QComboBox const *box, std::string const &filled, settings::History const &history) {
     QString const text = box->currentText();
-    if (text == fromAnsi(filled))
+    if (text == text::fromAnsi(filled))
       return filled;
     for (std::string const &entry : history)
-      if (text == fromAnsi(entry))
+      if (text == text::fromAnsi(entry))
         return entry;
-    return toAnsi(text);
+    return text::toAnsi(text);
   };
   // Read before pushHistory empties the two boxes.
-  ntrip::CasterPathParts fields{toAnsiAsRead(userEdit->text(), shown.user),
-                                toAnsiAsRead(passwordEdit->text(), shown.password),
-                                listText(addressBox, shown.address, s.hostHistory),
-                                toAnsiAsRead(portEdit->text(), shown.port),
-                                listText(mountpointBox, shown.mountpoint, s.mountpointHistory),
-                                toAnsiAsRead(sentenceEdit->text(), shown.sentence)};
+  settings::CasterPathParts fields{text::toAnsiAsRead(userEdit->text(), shown.user),
+                                   text::toAnsiAsRead(passwordEdit->text(), shown.password),
+                                   listText(addressBox, shown.address, s.hostHistory),
+                                   text::toAnsiAsRead(portEdit->text(), shown.port),
+                                   listText(mountpointBox, shown.mountpoint, s.mountpointHistory),
+                                   text::toAnsiAsRead(sentenceEdit->text(), shown.sentence)};
   std::array<std::string, 3> position;
   for (std::size_t i = 0; i < positionEdits.size(); ++i)
-    position[i] = toAnsiAsRead(positionEdits[i]->text(), s.position[i]);
+    position[i] = text::toAnsiAsRead(positionEdits[i]->text(), s.position[i]);
   // Nothing is taken before the script is written: a stop here leaves the settings as they were
   // and the dialog open with what was typed.
   if (!writeStartScript(fields, position))
     return false;
-  s.casterPath = ntrip::ComposeCasterPath(fields);
+  s.casterPath = settings::ComposeCasterPath(fields);
   s.sentence = fields.sentence;
   s.outMode = selectedIndex(outputModeBox);
   s.failStart = selectedIndex(restartIntervalBox);
@@ -276,7 +293,7 @@ bool NtripOptionsDialog::onOk() {
   return true;
 }
 
-bool NtripOptionsDialog::writeStartScript(ntrip::CasterPathParts const &fields,
+bool NtripOptionsDialog::writeStartScript(settings::CasterPathParts const &fields,
                                           std::array<std::string, 3> const &position) {
   auto stop = [this](QString const &text) {
     messages::show({this, messages::Icon::Error, QStringLiteral("Error"),
@@ -285,7 +302,7 @@ bool NtripOptionsDialog::writeStartScript(ntrip::CasterPathParts const &fields,
                     messages::Buttons::Ok});
   };
   auto integer = [&](QComboBox *box, QLabel const *caption) -> std::optional<int> {
-    std::optional<int> value = ntrip::scriptInteger(toAnsi(box->currentText()));
+    std::optional<int> value = ntrip::scriptInteger(text::toAnsi(box->currentText()));
     if (!value) {
       stop(QStringLiteral("%1: \"%2\" is not a whole number.").arg(caption->text(), box->currentText()));
       box->setFocus();
@@ -323,28 +340,28 @@ bool NtripOptionsDialog::writeStartScript(ntrip::CasterPathParts const &fields,
   return true;
 }
 
-void NtripOptionsDialog::pushHistory(QComboBox *box, ntrip::History &history, std::string const &entry) {
-  ntrip::pushHistoryEntry(history, entry);
+void NtripOptionsDialog::pushHistory(QComboBox *box, settings::History &history, std::string const &entry) {
+  settings::pushHistoryEntry(history, entry);
   box->clear();
   box->clearEditText();
-  for (std::string const &entry : ntrip::shownEntries(history))
-    box->addItem(fromAnsi(entry));
+  for (std::string const &entry : settings::shownEntries(history))
+    box->addItem(text::fromAnsi(entry));
   box->setCurrentIndex(-1);
 }
 
 bool NtripOptionsDialog::startBrowser() {
   // Only a rover sends its sentence; a base's hidden one says nothing about where it stands.
-  std::string sentence = role_ == NtripRole::Rover ? toAnsi(sentenceEdit->text()) : std::string();
+  std::string sentence = role_ == NtripRole::Rover ? text::toAnsi(sentenceEdit->text()) : std::string();
   return browsers_->start(
-      ntrip::browserCommandLine(toAnsi(addressBox->currentText()), toAnsi(portEdit->text()), sentence));
+      ntrip::browserCommandLine(text::toAnsi(addressBox->currentText()), text::toAnsi(portEdit->text()), sentence));
 }
 
 void NtripOptionsDialog::takeBrowserReply(QByteArray const &reply) {
-  ntrip::CasterPathParts parts = ntrip::SplitCasterPath(reply.toStdString());
-  addressBox->setEditText(fromAnsi(parts.address));
-  portEdit->setText(fromAnsi(parts.port));
-  mountpointBox->setEditText(fromAnsi(parts.mountpoint));
-  userEdit->setText(fromAnsi(parts.user));
+  settings::CasterPathParts parts = settings::SplitCasterPath(reply.toStdString());
+  addressBox->setEditText(text::fromAnsi(parts.address));
+  portEdit->setText(text::fromAnsi(parts.port));
+  mountpointBox->setEditText(text::fromAnsi(parts.mountpoint));
+  userEdit->setText(text::fromAnsi(parts.user));
 }
 
 bool NtripOptionsDialog::nativeEvent(QByteArray const &eventType, void *message, qintptr *result) {
@@ -353,4 +370,71 @@ bool NtripOptionsDialog::nativeEvent(QByteArray const &eventType, void *message,
   // WM_COPYDATA's answer: TRUE tells the browser that its reply was taken.
   *result = 1;
   return true;
+}
+
+caster::CheckTarget NtripOptionsDialog::checkTarget() const {
+  caster::CheckTarget target;
+  target.role = role_ == NtripRole::Rover ? caster::CheckRole::Rover : caster::CheckRole::Base;
+  target.address = text::toAnsi(addressBox->currentText().trimmed());
+  target.port = text::toAnsi(portEdit->text().trimmed());
+  target.mountpoint = text::toAnsi(mountpointBox->currentText().trimmed());
+  target.user = text::toAnsi(userEdit->text());
+  target.password = text::toAnsi(passwordEdit->text());
+  target.sentence = text::toAnsi(sentenceEdit->text());
+  target.outputMode = text::toAnsi(outputModeBox->currentText());
+  if (auto position = ntrip::ggaPosition(target.sentence))
+    target.rover = caster::CheckTarget::Position{position->latitude, position->longitude};
+  return target;
+}
+
+void NtripOptionsDialog::startCheck() {
+  stopCheck();
+  check_ = new caster::CasterCheck(checkTarget(), {}, this);
+  connect(check_, &caster::CasterCheck::progress, this,
+          [this](QStringList const &findings) { showFindings(findings, true); });
+  connect(check_, &caster::CasterCheck::finished, this, [this](QStringList const &findings) {
+    showFindings(findings, false);
+    std::vector<std::string> lines;
+    for (QString const &line : findings)
+      lines.push_back(line.toStdString());
+    emit paneText(QString::fromStdString(caster::findingsBlock(check_->target(), lines)).trimmed());
+  });
+  caster::CheckTarget const &target = check_->target();
+  showFindings({QStringLiteral("Checking %1/%2 ...")
+                    .arg(QString::fromStdString(target.caster()), QString::fromStdString(target.mountpoint))},
+               true);
+  check_->start();
+}
+
+bool NtripOptionsDialog::checkRunning() const { return check_ != nullptr && check_->running(); }
+
+void NtripOptionsDialog::showFindings(QStringList const &findings, bool running) {
+  QString verdict = findings.value(0);
+  QString text = findings.join(QLatin1Char('\n'));
+  if (running && findings.size() > 1)
+    text = tr("Checking (so far):") + QLatin1Char('\n') + text;
+  if (checkFindings->toPlainText() != text)
+    checkFindings->setPlainText(text);
+  // Screen readers name the area by its verdict, then read the details.
+  checkFindings->setAccessibleDescription(verdict);
+  if (checkFindings->isHidden()) {
+    checkFindings->show();
+    layout()->activate();
+    adjustSize();
+  }
+}
+
+void NtripOptionsDialog::stopCheck() {
+  if (check_ == nullptr)
+    return;
+  check_->cancel();
+  check_->disconnect(this);
+  check_->deleteLater();
+  check_ = nullptr;
+}
+
+void NtripOptionsDialog::done(int result) {
+  // OK, Cancel and the close box all end a check under way.
+  stopCheck();
+  QDialog::done(result);
 }

@@ -12,12 +12,22 @@
 #include <string>
 
 class BrowserHandOff;
+namespace device {
 class DeviceLink;
+}
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
+namespace settings {
 class SettingsStore;
+}
+
+namespace caster {
+class CasterCheck;
+struct CheckTarget;
+} // namespace caster
 
 enum class NtripRole { Base, Rover };
 
@@ -26,7 +36,7 @@ class NtripOptionsDialog : public QDialog {
 
 public:
   // The settings and the device link must outlive the dialog.
-  NtripOptionsDialog(SettingsStore &settings, DeviceLink &device, QWidget *parent = nullptr);
+  NtripOptionsDialog(settings::SettingsStore &settings, device::DeviceLink &device, QWidget *parent = nullptr);
 
   // Lays the dialog out for `role`, fills it from the settings and shows it modally.
   int openAs(NtripRole role);
@@ -36,6 +46,11 @@ public:
   bool startBrowser();
   // A browser's reply, a caster path: fills address, port, mountpoint and user ID.
   void takeBrowserReply(QByteArray const &reply);
+
+  // Checks the caster with the values as typed (nothing is stored); the findings show below the
+  // buttons while it runs and go to the pane as one block when it ends. Cancel or closing ends it.
+  void startCheck();
+  bool checkRunning() const;
 
   // The selected item's index as the settings file and the base script take it: -1 when no item
   // is selected or its text was typed over by hand, as a Windows list reports it.
@@ -47,7 +62,16 @@ public:
             *fixrateBox = nullptr, *positionTypeBox = nullptr;
   QLineEdit *portEdit = nullptr, *userEdit = nullptr, *passwordEdit = nullptr, *sentenceEdit = nullptr;
   std::array<QLineEdit *, 3> positionEdits{};
-  QPushButton *browseButton = nullptr, *okButton = nullptr, *cancelButton = nullptr;
+  QPushButton *browseButton = nullptr, *checkButton = nullptr, *okButton = nullptr, *cancelButton = nullptr;
+  // The caster check's findings, verdict first; hidden until a check runs.
+  QPlainTextEdit *checkFindings = nullptr;
+
+signals:
+  // Text for the console pane: the caster check's block of findings.
+  void paneText(QString const &text);
+
+public:
+  void done(int result) override;
 
 protected:
   bool nativeEvent(QByteArray const &eventType, void *message, qintptr *result) override;
@@ -60,14 +84,19 @@ private:
   // script could not be made or written.
   bool onOk();
   // Puts `entry` (the box's text) at the front of `history` and refills the box's list from it.
-  void pushHistory(QComboBox *box, ntrip::History &history, std::string const &entry);
-  void refillList(QComboBox *box, ntrip::History const &history);
+  void pushHistory(QComboBox *box, settings::History &history, std::string const &entry);
+  void refillList(QComboBox *box, settings::History const &history);
   // The start script for the current role, with the base's reference position as read from its
   // fields; false, after saying which field or file stopped it, when it could not be written.
-  bool writeStartScript(ntrip::CasterPathParts const &fields, std::array<std::string, 3> const &position);
+  bool writeStartScript(settings::CasterPathParts const &fields, std::array<std::string, 3> const &position);
 
-  SettingsStore &settings_;
-  DeviceLink &device_;
+  caster::CheckTarget checkTarget() const;
+  void showFindings(QStringList const &findings, bool running);
+  void stopCheck();
+
+  settings::SettingsStore &settings_;
+  device::DeviceLink &device_;
   NtripRole role_ = NtripRole::Rover;
   BrowserHandOff *browsers_ = nullptr;
+  caster::CasterCheck *check_ = nullptr;
 };

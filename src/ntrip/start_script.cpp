@@ -43,15 +43,15 @@ std::string roverStartScript(RoverScriptValues const &v) {
       "User='-u " + shellQuoteEscaped(v.user) + "'",
       "Password='-p " + shellQuoteEscaped(v.password) + "'",
       "Fixrate='-X " + std::to_string(v.fixrate) + "'",
-      "Device='-D " + std::string(kGnssSerialPort) + "'",
-      "Baudrate='-B " + std::to_string(kGnssBaudRate) + "'",
+      "Device='-D " + std::string(device::kGnssSerialPort) + "'",
+      "Baudrate='-B " + std::to_string(device::kGnssBaudRate) + "'",
   });
   if (withSentence)
     text += "NMEA='-n " + shellQuoteEscaped(v.sentence) + "'\n";
   text += lines({
       "",
       "while true;",
-      "do " + std::string(kDeviceAppFolder) +
+      "do " + std::string(device::kDeviceAppFolder) +
           "/ntripclient/ntripclient $Host $Port $Mount $User $Password $Device $Baudrate -M 4 $Fixrate" +
           (withSentence ? " $NMEA;" : ";"),
       "sleep " + std::to_string(v.restartInterval) + ";",
@@ -72,13 +72,13 @@ std::string baseStartScript(BaseScriptValues const &v) {
       "Mount='-m " + shellQuoteEscaped(v.mountpoint) + "'",
       "User='-n " + shellQuoteEscaped(v.user) + "'",
       "Password='-c " + shellQuoteEscaped(v.password) + "'",
-      "Device='-i " + std::string(kGnssSerialPort) + "'",
-      "Baudrate='-b " + std::to_string(kGnssBaudRate) + "'",
+      "Device='-i " + std::string(device::kGnssSerialPort) + "'",
+      "Baudrate='-b " + std::to_string(device::kGnssBaudRate) + "'",
       "Locate='-G " + std::to_string(v.positionType) + "," + shellQuoteEscaped(v.position1) + "," +
           shellQuoteEscaped(v.position2) + "," + shellQuoteEscaped(v.position3) + "'",
       "",
       "while true;",
-      "do " + std::string(kDeviceAppFolder) + "/ntripserver/ntripserver -M 1 $Device $Baudrate -O " +
+      "do " + std::string(device::kDeviceAppFolder) + "/ntripserver/ntripserver -M 1 $Device $Baudrate -O " +
           std::to_string(v.outputMode) + " $Host $Port $Mount $User $Password $Locate;",
       "sleep " + std::to_string(v.restartInterval) + ";",
       "done",
@@ -88,8 +88,9 @@ std::string baseStartScript(BaseScriptValues const &v) {
 std::vector<std::string> deploymentCommands(std::string_view adb) {
   std::string tool(adb);
   return {tool + " shell mount -o remount,rw /",
-          tool + " push " + kStartScriptName + " " + std::string(kDeviceAppFolder) + "/",
-          tool + " shell chmod 755 " + std::string(kDeviceAppFolder) + "/" + kStartScriptName, tool + " reboot"};
+          tool + " push " + kStartScriptName + " " + std::string(device::kDeviceAppFolder) + "/",
+          tool + " shell chmod 755 " + std::string(device::kDeviceAppFolder) + "/" + kStartScriptName,
+          tool + " reboot"};
 }
 
 std::optional<int> scriptInteger(std::string_view text) {

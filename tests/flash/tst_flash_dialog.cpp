@@ -289,8 +289,9 @@ void TestFlashDialog::okRebootsAndMarksDisconnected() {
   QCOMPARE(result, int(QDialog::Accepted));
   QCOMPARE(callsAfterSync(app), (QStringList{"reboot bootloader", "fastboot reboot"}));
   QVERIFY(app.main().connectAction->isEnabled());
-  QVERIFY(!app.main().disconnectAction->isEnabled() && !app.main().deviceAction(DeviceCommand::Logcat)->isEnabled() &&
-          !app.main().deviceAction(DeviceCommand::DeleteQaApp)->isEnabled());
+  QVERIFY(!app.main().disconnectAction->isEnabled() &&
+          !app.main().deviceAction(device::DeviceCommand::Logcat)->isEnabled() &&
+          !app.main().deviceAction(device::DeviceCommand::DeleteQaApp)->isEnabled());
   QCOMPARE(app.main().statusText(), QStringLiteral("Disconnect"));
   QVERIFY(app.boxes.isEmpty());
 }

@@ -29,7 +29,7 @@ int const kRoundMs = testSlowdown() > 1 ? 400 : 200;
 class ScriptedHost : public FlashHost {
 public:
   ScriptedHost() : device(console), sequence(device, *this, kRoundMs) {
-    QObject::connect(&console, &Console::submitted, [this](QString const &line) { answer(line); });
+    QObject::connect(&console, &console::Console::submitted, [this](QString const &line) { answer(line); });
   }
 
   std::map<std::string, int> writingRound;       // device partition -> round; missing: never
@@ -41,8 +41,8 @@ public:
   QStringList errors;
   QString label;
 
-  Console console; // never started: lines go nowhere
-  DeviceLink device;
+  console::Console console; // never started: lines go nowhere
+  device::DeviceLink device;
   FlashSequence sequence;
 
   bool run() {
@@ -79,10 +79,10 @@ private:
             answerText.count(target) ? answerText[target] : "Writing '" + target + "'   OKAY [  0.034s]\n";
         // Half a round into the named round.
         QTimer::singleShot(kRoundMs * (round - 1) + kRoundMs / 2, Qt::PreciseTimer, &console, [this, text] {
-          ConsoleChunk chunk;
+          console::ConsoleChunk chunk;
           chunk.pipeIndex = 1;
           chunk.raw = text;
-          chunk.text = std::make_shared<PaneEntry const>(makePaneEntry({text, "\n"}));
+          chunk.text = std::make_shared<console::PaneEntry const>(console::makePaneEntry({text, "\n"}));
           emit console.chunkShown(chunk);
         });
       }
@@ -258,7 +258,7 @@ void TestFlashSteps::rowsAreReadAtEachStep() {
   ScriptedHost host;
   host.writingRound = {{"boot", 2}, {"system", 1}};
   host.images = {{{true, "b.img"}, {true, "s.ubi"}, {}}};
-  QObject::connect(&host.console, &Console::submitted, [&](QString const &line) {
+  QObject::connect(&host.console, &console::Console::submitted, [&](QString const &line) {
     if (line.contains(QStringLiteral(" flash boot ")))
       host.images[1].ticked = false;
   });

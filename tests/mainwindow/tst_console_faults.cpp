@@ -67,16 +67,34 @@ class TestConsoleFaults : public QObject {
   Q_OBJECT
 
 private slots:
+  void streamArrivesWhole_data();
   void streamArrivesWhole();
   void interpreterKilledMidStream();
   void interpreterThatStopsReading();
   void closingWhileOutputFlows();
 };
 
+void TestConsoleFaults::streamArrivesWhole_data() {
+  QTest::addColumn<QByteArray>("settings");
+  QTest::addColumn<bool>("onDisk");
+  QTest::newRow("in memory") << QByteArray() << false;
+  // The pane's limit at its least: all but the newest megabyte goes to the spill file.
+  QTest::newRow("beyond the memory limit") << QByteArray("[console]\npanememory=1\n") << true;
+}
+
 void TestConsoleFaults::streamArrivesWhole() {
-  AppFixture app;
-  // Larger than the pipe holds, so that the text arrives in several chunks.
-  QByteArray text = mixedText(std::max<qsizetype>(4'000'000 / testSlowdown(), 3 * platform::kPipeSize / 2));
+  QFETCH(QByteArray, settings);
+  QFETCH(bool, onDisk);
+  AppFixture app(AppFixture::Options{.startWindows = false});
+  QFile ini(app.iniFile());
+  QVERIFY(ini.open(QIODevice::WriteOnly));
+  ini.write(settings);
+  ini.close();
+  app.startWindows();
+  // Larger than the pipe holds, so that the text arrives in several chunks; beyond the limit, so
+  // that pages go to disk.
+  qsizetype const least = onDisk ? 4 * qsizetype(PaneText::kPageBytes) : 3 * platform::kPipeSize / 2;
+  QByteArray text = mixedText(std::max<qsizetype>(4'000'000 / testSlowdown(), least));
   QFile file(app.path(QStringLiteral("stream.txt")));
   QVERIFY(file.open(QIODevice::WriteOnly));
   file.write(text);
@@ -86,12 +104,19 @@ void TestConsoleFaults::streamArrivesWhole() {
   QString pane = app.pane();
   QVERIFY(app.console().chunkCount() > 1);
   QCOMPARE(chunksOf(pane), QString::fromUtf8(text));
+  auto *shown = app.main().findChild<ConsolePane *>(QStringLiteral("pane"));
+  QVERIFY(shown);
+  QCOMPARE(shown->text().bytesOnDisk() > 0, onDisk);
+  if (onDisk)
+    QVERIFY(shown->text().bytesInMemory() <= 2 * PaneText::kPageBytes + std::size_t(text.size()) / 8);
 
   app.fileAnswers = {app.path(QStringLiteral("dump.txt"))};
   app.main().dumpAction->trigger();
   QFile dump(app.path(QStringLiteral("dump.txt")));
   QVERIFY(dump.open(QIODevice::ReadOnly));
   QCOMPARE(dump.readAll(), pane.toUtf8());
+  shown->clearAll();
+  QCOMPARE(shown->text().bytesInMemory() + shown->text().bytesOnDisk(), std::size_t(0));
 }
 
 void TestConsoleFaults::interpreterKilledMidStream() {

@@ -3,15 +3,18 @@
 #include "mainwindow/pane_text.h"
 #include "mainwindow/text_search.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
 std::string utf8(QString const &text) { return text.toStdString(); }
 
-PaneEntry entryOf(QString const &text) {
+console::PaneEntry entryOf(QString const &text) {
   std::string bytes = utf8(text);
-  return makePaneEntry({bytes, "\n"});
+  return console::makePaneEntry({bytes, "\n"});
 }
 
 // Appends lines, each with the break the console adds to an entry: one entry a line, or in batches
@@ -23,7 +26,7 @@ public:
       : text_(text), batched_(batched), batchBytes_(batchBytes) {}
   void add(std::string const &line) {
     if (!batched_) {
-      text_.append(makePaneEntry({line, "\n"}));
+      text_.append(console::makePaneEntry({line, "\n"}));
       appended += line + "\n";
       return;
     }
@@ -34,8 +37,8 @@ public:
   void flush() {
     if (batch_.empty())
       return;
-    text_.append(makePaneEntry({"Serial: 1", "\n"}));
-    text_.append(std::make_shared<PaneEntry const>(makePaneEntry({batch_, "\n"})));
+    text_.append(console::makePaneEntry({"Serial: 1", "\n"}));
+    text_.append(std::make_shared<console::PaneEntry const>(console::makePaneEntry({batch_, "\n"})));
     appended += "Serial: 1\n" + batch_ + "\n";
     batch_.clear();
   }
@@ -49,12 +52,49 @@ private:
   std::string batch_;
 };
 
+// Each way of appending, with the pages kept in memory and with all but the open one moved to disk.
 void addBatchRows() {
   QTest::addColumn<bool>("batched");
   QTest::addColumn<int>("batchBytes");
-  QTest::newRow("one entry a line") << false << 0;
-  QTest::newRow("small batches, copied") << true << int(PaneText::kAdoptBytes / 4);
-  QTest::newRow("large batches, kept whole") << true << int(PaneText::kAdoptBytes * 3);
+  QTest::addColumn<bool>("onDisk");
+  for (bool onDisk : {false, true}) {
+    char const *where = onDisk ? ", on disk" : "";
+    QTest::newRow(qPrintable(QStringLiteral("one entry a line%1").arg(where))) << false << 0 << onDisk;
+    QTest::newRow(qPrintable(QStringLiteral("small batches, copied%1").arg(where)))
+        << true << int(PaneText::kAdoptBytes / 4) << onDisk;
+    QTest::newRow(qPrintable(QStringLiteral("large batches, kept whole%1").arg(where)))
+        << true << int(PaneText::kAdoptBytes * 3) << onDisk;
+  }
+}
+
+// With the limit at nothing, every page but the open one goes to disk as soon as it closes.
+void limitMemory(PaneText &text, bool onDisk) {
+  if (onDisk)
+    text.setMemoryLimit(0);
+}
+
+void checkMemory(PaneText const &text, bool onDisk) {
+  if (!onDisk)
+    return;
+  QVERIFY(text.bytesOnDisk() > 0);
+  QVERIFY2(text.bytesInMemory() <= 2 * PaneText::kPageBytes, qPrintable(QString::number(text.bytesInMemory())));
+}
+
+// Every line: where it starts in bytes and in units agrees with `all`, both ways.
+void checkLines(PaneText const &text, QString const &all) {
+  qsizetype offset = 0;
+  for (qsizetype line = 0; line + 1 < text.lineCount(); ++line) {
+    QCOMPARE(text.lineStartChar(line), offset);
+    QCOMPARE(text.lineAtChar(offset), line);
+    QCOMPARE(text.byteAtChar(offset), text.lineStartByte(line));
+    QCOMPARE(text.charAtByte(text.lineStartByte(line)), offset);
+    QString shown = text.lineText(line);
+    QCOMPARE(all.mid(offset, shown.size()), shown);
+    offset += shown.size() + (text.lineEndsWithBreak(line) ? 1 : 0);
+    if (shown.size() > 12)
+      QCOMPARE(text.charAtByte(text.byteAtChar(offset - 2)), offset - 2);
+  }
+  QCOMPARE(offset, all.size());
 }
 
 } // namespace
@@ -70,6 +110,8 @@ private slots:
   void appendedTextComesBackExactly_data();
   void appendedTextComesBackExactly();
   void matchAcrossPages();
+  void spillFileLeavesNothingBehind();
+  void oldestDroppedWhenDiskRefuses();
 };
 
 void TestPaneText::entry_data() {
@@ -90,7 +132,7 @@ void TestPaneText::entry_data() {
                                                          << QList<int>{2} << 1 << true << 1;
   QTest::newRow("two bytes, one unit") << QString::fromUtf8("é") << QString::fromUtf8("é\n") << QList<int>{3} << 0
                                        << false << 1;
-  int const max = int(PaneEntry::kDisplayLineMax);
+  int const max = int(console::PaneEntry::kDisplayLineMax);
   QTest::newRow("exactly the longest line") << QString(max, 'x') << QString(max, 'x') + "\n"
                                             << QList<int>{max + 1} << 0 << true << max;
   QTest::newRow("one past it") << QString(max + 1, 'x') << QString(max + 1, 'x') + "\n"
@@ -103,7 +145,7 @@ void TestPaneText::entry_data() {
 
 void TestPaneText::entry() {
   QFETCH(QString, text);
-  PaneEntry entry = entryOf(text);
+  console::PaneEntry entry = entryOf(text);
   QFETCH(QString, shown);
   QCOMPARE(QString::fromStdString(entry.text), shown);
   QList<int> starts;
@@ -122,7 +164,9 @@ void TestPaneText::offsetsOverPages_data() { addBatchRows(); }
 void TestPaneText::offsetsOverPages() {
   QFETCH(bool, batched);
   QFETCH(int, batchBytes);
+  QFETCH(bool, onDisk);
   PaneText text;
+  limitMemory(text, onDisk);
   Appender appender(text, batched, std::size_t(batchBytes));
   QString all;
   for (int i = 0; all.size() < 3 * qsizetype(PaneText::kPageBytes) / 2; ++i) {
@@ -130,7 +174,7 @@ void TestPaneText::offsetsOverPages() {
     QString line = i % 4 || (i > 3000 && i < 9000) ? QStringLiteral("line %1 plain").arg(i)
                                                    : QString::fromUtf8("Zeile %1 änderung 🛰 東京").arg(i);
     if (i % 97 == 0)
-      line += QString(2 * PaneEntry::kDisplayLineMax, QLatin1Char('w'));
+      line += QString(2 * console::PaneEntry::kDisplayLineMax, QLatin1Char('w'));
     appender.add(utf8(line));
     all += line + QLatin1Char('\n');
   }
@@ -139,20 +183,8 @@ void TestPaneText::offsetsOverPages() {
   QVERIFY(text.pageCount() > 1);
   QCOMPARE(text.charCount(), all.size());
   QCOMPARE(text.shownText(0, text.byteCount()), all);
-  // Every line: where it starts in bytes and in units agrees with the text, both ways.
-  qsizetype offset = 0;
-  for (qsizetype line = 0; line + 1 < text.lineCount(); ++line) {
-    QCOMPARE(text.lineStartChar(line), offset);
-    QCOMPARE(text.lineAtChar(offset), line);
-    QCOMPARE(text.byteAtChar(offset), text.lineStartByte(line));
-    QCOMPARE(text.charAtByte(text.lineStartByte(line)), offset);
-    QString shown = text.lineText(line);
-    QCOMPARE(all.mid(offset, shown.size()), shown);
-    offset += shown.size() + (text.lineEndsWithBreak(line) ? 1 : 0);
-    if (shown.size() > 12)
-      QCOMPARE(text.charAtByte(text.byteAtChar(offset - 2)), offset - 2);
-  }
-  QCOMPARE(offset, all.size());
+  checkLines(text, all);
+  checkMemory(text, onDisk);
 }
 
 void TestPaneText::appendedTextComesBackExactly_data() { addBatchRows(); }
@@ -160,7 +192,9 @@ void TestPaneText::appendedTextComesBackExactly_data() { addBatchRows(); }
 void TestPaneText::appendedTextComesBackExactly() {
   QFETCH(bool, batched);
   QFETCH(int, batchBytes);
+  QFETCH(bool, onDisk);
   PaneText text;
+  limitMemory(text, onDisk);
   Appender appender(text, batched, std::size_t(batchBytes));
   std::size_t bytes = 0;
   for (int i = 0; bytes < 2 * PaneText::kPageBytes; ++i) {
@@ -173,20 +207,66 @@ void TestPaneText::appendedTextComesBackExactly() {
   std::string back;
   text.visitAppended(0, [&](std::string_view piece) { back += piece; });
   QVERIFY(back == appender.appended);
+  checkMemory(text, onDisk);
+}
+
+void TestPaneText::spillFileLeavesNothingBehind() {
+  QTemporaryDir folder;
+  qputenv("TMPDIR", QFile::encodeName(folder.path()));
+  PaneText text;
+  text.setMemoryLimit(0);
+  for (int i = 0; text.bytesOnDisk() < 3 * PaneText::kPageBytes; ++i)
+    text.append(entryOf(QStringLiteral("line %1 of a flood").arg(i)));
+  // Gone from the folder at once, so that no way of ending the program leaves it there.
+  QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+  QCOMPARE(text.lineText(0), QStringLiteral("line 0 of a flood"));
+  text.clear();
+  QCOMPARE(text.bytesOnDisk(), std::size_t(0));
+  QCOMPARE(text.bytesInMemory(), std::size_t(0));
+  qunsetenv("TMPDIR");
+}
+
+// A disk that takes nothing: the oldest text goes, and one line in its place says how much.
+void TestPaneText::oldestDroppedWhenDiskRefuses() {
+  qputenv("TMPDIR", "/nonexistent/rovanta-test");
+  PaneText text;
+  text.setMemoryLimit(2 * PaneText::kPageBytes);
+  QString all;
+  for (int i = 0; all.size() < 8 * qsizetype(PaneText::kPageBytes); ++i) {
+    QString line = i % 5 ? QStringLiteral("line %1 plain").arg(i) : QString::fromUtf8("Zeile %1 🛰 東京").arg(i);
+    text.append(entryOf(line));
+    all += line + QLatin1Char('\n');
+  }
+  qunsetenv("TMPDIR");
+  QVERIFY(text.bytesInMemory() <= 3 * PaneText::kPageBytes);
+  QVERIFY(text.lastDrop().count > 1);
+  QString const note = text.lineText(0);
+  QVERIFY2(note.contains(QStringLiteral("MiB of older output dropped here")), qPrintable(note));
+  QVERIFY2(note.contains(QStringLiteral("No such file or directory")), qPrintable(note));
+  // One line for all the drops, then what was kept exactly as it came.
+  QString const whole = text.shownText(0, text.byteCount());
+  QString const kept = whole.mid(note.size() + 1);
+  QVERIFY(kept.size() > qsizetype(PaneText::kPageBytes));
+  QVERIFY(all.endsWith(kept));
+  QVERIFY(all.mid(all.size() - kept.size() - 1, 1) == QStringLiteral("\n"));
+  QCOMPARE(whole.count(QStringLiteral("dropped here")), 1);
+  checkLines(text, whole);
+  QCOMPARE(text.lastDrop().line, note + QLatin1Char('\n'));
 }
 
 void TestPaneText::matchAcrossPages() {
   PaneText text;
   // The long line begins one display line before the end of the first page: the page ends at
   // its display break, inside the word.
-  std::size_t const before = PaneEntry::kDisplayLineMax;
+  std::size_t const before = console::PaneEntry::kDisplayLineMax;
   std::string filler;
   while (filler.size() + before + 100 < PaneText::kPageBytes)
     filler += std::string(79, '-') + "\n";
   filler += std::string(PaneText::kPageBytes - before - filler.size() - 1, '-');
-  text.append(makePaneEntry({filler, "\n"}));
-  std::string line = std::string(before - 3, 'x') + "needle" + std::string(2 * PaneEntry::kDisplayLineMax, 'x');
-  text.append(makePaneEntry({line, "\n"}));
+  text.append(console::makePaneEntry({filler, "\n"}));
+  std::string line =
+      std::string(before - 3, 'x') + "needle" + std::string(2 * console::PaneEntry::kDisplayLineMax, 'x');
+  text.append(console::makePaneEntry({line, "\n"}));
   QCOMPARE(text.pageCount(), 2);
   QVERIFY(text.pageFirstByte(1) < text.byteCount());
   qsizetype const at = text.byteCount() - qsizetype(line.size()) - 1 + qsizetype(before) - 3;

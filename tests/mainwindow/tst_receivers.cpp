@@ -36,8 +36,8 @@ AppFixture::Options withFakeServer() {
 
 // Connect, Disconnect and the eleven commands as "connected" would have them.
 bool menuConnected(AppFixture &app, bool connected) {
-  for (int command = 0; command <= int(DeviceCommand::DeleteQaApp); ++command)
-    if (app.main().deviceAction(DeviceCommand(command))->isEnabled() != connected)
+  for (int command = 0; command <= int(device::DeviceCommand::DeleteQaApp); ++command)
+    if (app.main().deviceAction(device::DeviceCommand(command))->isEnabled() != connected)
       return false;
   return app.main().disconnectAction->isEnabled() == connected && app.main().connectAction->isEnabled() != connected;
 }
@@ -202,7 +202,7 @@ void TestReceivers::unplugDisablesAtOnceReplugRestores() {
   QCOMPARE(app.main().statusText(), QStringLiteral("RX123 is not attached (unplugged or restarting)"));
   // A handler reached all the same sends nothing.
   app.clearToolCalls();
-  app.main().deviceAction(DeviceCommand::Logcat)->trigger();
+  app.main().deviceAction(device::DeviceCommand::Logcat)->trigger();
   QVERIFY(app.sync());
   QCOMPARE(app.toolCalls(), QStringList());
 
@@ -213,7 +213,7 @@ void TestReceivers::unplugDisablesAtOnceReplugRestores() {
   app.adbServer().setDevices(kRx123);
   QVERIFY(statusBecomes(app, QStringLiteral("Connected: RX123 (GNSS_RX)"), 1000));
   QVERIFY(menuConnected(app, true));
-  app.main().deviceAction(DeviceCommand::Logcat)->trigger();
+  app.main().deviceAction(device::DeviceCommand::Logcat)->trigger();
   QVERIFY(app.sync());
   QCOMPARE(app.toolCalls(), QStringList{"shell dmesg"});
 }
@@ -295,7 +295,7 @@ void TestReceivers::severalReceiversGetSerialOnEveryLine() {
   app.clearToolCalls();
 
   // The catalogue.
-  app.main().deviceAction(DeviceCommand::StopStartup)->trigger();
+  app.main().deviceAction(device::DeviceCommand::StopStartup)->trigger();
   QVERIFY(app.sync());
   QCOMPARE(app.toolCalls(),
            (QStringList{"-s RX456 shell killall -9 startntrip.sh", "-s RX456 shell killall -9 ntripclient",
@@ -344,7 +344,7 @@ void TestReceivers::oneReceiverLinesUnchanged() {
   app.adbServer().setDevices(kRx123);
   QVERIFY(QTest::qWaitFor([&] { return receiverItems(app).size() == 1; }, kWait * testSlowdown()));
   app.clearToolCalls();
-  app.main().deviceAction(DeviceCommand::Logcat)->trigger();
+  app.main().deviceAction(device::DeviceCommand::Logcat)->trigger();
   QVERIFY(app.sync());
   QCOMPARE(app.toolCalls(), QStringList{"shell dmesg"});
   QVERIFY(app.main().commandBox->findText(QStringLiteral("adbtool/adb shell dmesg")) >= 0);

@@ -140,24 +140,27 @@ TEST_CASE("a password over the limit is refused with the limit named, and the st
 TEST_CASE("a refused write says why, and the stored password stays") {
   if (!test::underWine())
     return; // only Wine's store can be made to refuse from here
-  std::u16string entry = testEntry(u"refused");
-  REQUIRE(write(entry, u"before").ok);
+  std::u16string stored = testEntry(u"refused");
+  std::u16string fresh = testEntry(u"refused new");
+  REQUIRE(write(stored, u"before").ok);
   {
     test::RefusedCredentials refusing;
     REQUIRE(refusing.active());
-    ProtectedAnswer answer = write(entry, u"after");
-    CHECK_FALSE(answer.ok);
-    // The user is told the system's error code and its description (Wine refuses with 1168 or
-    // 1312, as it fails to replace an entry or to make a new one).
-    std::string const told = "Credential Manager refused it with error ";
-    REQUIRE(answer.problem.starts_with(told));
-    int code = std::stoi(answer.problem.substr(told.size()));
-    CHECK(code != 0);
-    CHECK(answer.problem == told + std::to_string(code) + ": " + systemErrorText(code));
-    // Reading still works while writing is refused.
-    CHECK(utf8(readElsewhere(entry)) == "found:before");
+    for (std::u16string const &entry : {stored, fresh}) {
+      ProtectedAnswer answer = write(entry, u"after");
+      CHECK_FALSE(answer.ok);
+      // The user is told the system's error code and its description.
+      std::string const told = "Credential Manager refused it with error ";
+      REQUIRE(answer.problem.starts_with(told));
+      int code = std::stoi(answer.problem.substr(told.size()));
+      CHECK(code != 0);
+      CHECK(answer.problem == told + std::to_string(code) + ": " + systemErrorText(code));
+    }
   }
-  CHECK(write(entry, u"after").ok);
-  CHECK(utf8(readElsewhere(entry)) == "found:after");
-  remove(entry);
+  CHECK(utf8(readElsewhere(stored)) == "found:before");
+  CHECK(utf8(readElsewhere(fresh)) == "none:");
+  CHECK(write(fresh, u"new").ok);
+  CHECK(utf8(readElsewhere(fresh)) == "found:new");
+  remove(stored);
+  remove(fresh);
 }

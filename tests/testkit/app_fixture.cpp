@@ -91,7 +91,7 @@ void AppFixture::type(QString const &line) {
 }
 
 void AppFixture::send(QByteArray const &line) {
-  console().submit(fromAnsi(std::string_view(line.data(), std::size_t(line.size()))));
+  console().submit(text::fromAnsi(std::string_view(line.data(), std::size_t(line.size()))));
 }
 
 QString AppFixture::pane() const { return main().pane->wholeText(); }

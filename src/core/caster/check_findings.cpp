@@ -251,6 +251,21 @@ std::string streamVerdict(CheckTarget const &target, CheckOutcome const &outcome
          percent(f.otherBytes[most], f.bytes) + " of " + std::to_string(f.bytes) + " bytes).";
 }
 
+// What the caster quotes back could hold the password (or the login as sent): masked, so that it
+// never reaches the pane or a saved log. Too short a password would mask ordinary words.
+std::vector<std::string> masked(CheckTarget const &target, std::vector<std::string> lines) {
+  std::vector<std::string> secrets;
+  if (target.password.size() >= 4)
+    secrets.push_back(target.password);
+  if (!target.user.empty())
+    secrets.push_back(base64(target.user + ':' + target.password));
+  for (std::string &line : lines)
+    for (std::string const &secret : secrets)
+      for (std::size_t at = 0; (at = line.find(secret, at)) != std::string::npos;)
+        line.replace(at, secret.size(), "(password)");
+  return lines;
+}
+
 } // namespace
 
 std::vector<std::string> closestMountpoints(SourceTable const &table, std::string const &mountpoint,
@@ -288,7 +303,9 @@ std::vector<std::string> closestMountpoints(SourceTable const &table, std::strin
   return names;
 }
 
-std::vector<std::string> roverFindings(CheckTarget const &target, CheckOutcome const &outcome) {
+namespace {
+
+std::vector<std::string> roverLines(CheckTarget const &target, CheckOutcome const &outcome) {
   std::string caster = target.caster();
   CasterAnswer const &answer = outcome.answer;
   std::vector<std::string> lines;
@@ -376,7 +393,7 @@ std::vector<std::string> roverFindings(CheckTarget const &target, CheckOutcome c
           std::to_string(answer.received()) + " bytes of it came."};
 }
 
-std::vector<std::string> baseFindings(CheckTarget const &target, CheckOutcome const &outcome) {
+std::vector<std::string> baseLines(CheckTarget const &target, CheckOutcome const &outcome) {
   std::string caster = target.caster();
   CasterAnswer const &answer = outcome.answer;
   using C = CheckOutcome::Connection;
@@ -412,6 +429,16 @@ std::vector<std::string> baseFindings(CheckTarget const &target, CheckOutcome co
     return {"The caster's answer has no end of its headers within " + std::to_string(kMaxHead / 1024) +
             " KiB: it is no NTRIP caster."};
   return {"The caster answered \"" + quoted + "\" for " + target.mountpoint + "."};
+}
+
+} // namespace
+
+std::vector<std::string> roverFindings(CheckTarget const &target, CheckOutcome const &outcome) {
+  return masked(target, roverLines(target, outcome));
+}
+
+std::vector<std::string> baseFindings(CheckTarget const &target, CheckOutcome const &outcome) {
+  return masked(target, baseLines(target, outcome));
 }
 
 std::string notCoveredFinding(CheckTarget const &target) {

@@ -11,6 +11,8 @@
 
 #include <utility>
 
+namespace console {
+
 namespace {
 
 // How often a running stop is looked at; its escalation keeps its own time.
@@ -40,7 +42,7 @@ Console::~Console() {
 Console::StartResult Console::start() {
   StartResult result;
   result.pipes = platform::createConsolePipes(pipes_);
-  result.interpreter = fromAnsi(platform::interpreterCommandLine());
+  result.interpreter = text::fromAnsi(platform::interpreterCommandLine());
   platform::InterpreterStart started = platform::startInterpreter(pipes_, process_);
   result.outcome = started.outcome;
   if (started.outcome != platform::InterpreterStart::Outcome::Started) {
@@ -80,7 +82,7 @@ void Console::submit(QString const &line) {
     break;
   }
   if (writer_) {
-    writer_->post(toAnsi(sent));
+    writer_->post(text::toAnsi(sent));
     reader_->expectOutput();
     if (!sent.isEmpty())
       sentLines_.add(sent, SentLines::Clock::now());
@@ -120,7 +122,7 @@ QString Console::runningCommandLine(std::vector<platform::ProcessEntry> const &p
   if (elapsed)
     *elapsed = age;
   QString line = sentLines_.lineBefore(SentLines::Clock::now() - age);
-  return line.isEmpty() ? fromAnsi(shown->name) : line;
+  return line.isEmpty() ? text::fromAnsi(shown->name) : line;
 }
 
 void Console::stopCommand() {
@@ -194,3 +196,5 @@ void Console::show(ConsoleChunk &chunk) {
   chunk.header = makePaneEntry({header, platform::kLineEnd});
   emit chunkShown(chunk);
 }
+
+} // namespace console

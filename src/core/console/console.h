@@ -20,10 +20,13 @@
 #include <string>
 #include <vector>
 
-class ConsoleWriter;
 namespace platform {
 class CommandStop;
 }
+
+namespace console {
+
+class ConsoleWriter;
 
 class Console : public QObject {
   Q_OBJECT
@@ -123,3 +126,5 @@ private:
   bool stopping_ = false;            // from the request until its notice is out
   std::function<void()> afterDrain_; // runs once the reader has passed its drain mark
 };
+
+} // namespace console

@@ -9,11 +9,13 @@
 
 #include "platform/tool_names.h"
 
-DeviceLink::DeviceLink(Console &console, QObject *parent)
+namespace device {
+
+DeviceLink::DeviceLink(console::Console &console, QObject *parent)
     : QObject(parent), console_(console),
       tracker_(new AdbTracker(QString::fromLatin1(platform::kAdb.data(), qsizetype(platform::kAdb.size())), this)) {
-  connect(&console, &Console::chunkShown, this,
-          [this](ConsoleChunk const &chunk) { take(chunk.pipeIndex, chunk.raw); });
+  connect(&console, &console::Console::chunkShown, this,
+          [this](console::ConsoleChunk const &chunk) { take(chunk.pipeIndex, chunk.raw); });
   connect(tracker_, &AdbTracker::devicesChanged, this, &DeviceLink::followReceivers);
   connect(tracker_, &AdbTracker::trackingChanged, this, &DeviceLink::followReceivers);
   tracker_->start();
@@ -125,7 +127,7 @@ void DeviceLink::sendLine(std::string const &line) {
   // With several receivers attached, adb and fastboot refuse to guess which one is meant.
   bool addressed = !chosen_.empty() && receivers_.size() > 1;
   console_.submit(
-      fromAnsi(addressed ? withReceiverOption(line, serialWord(chosen_, platform::kCmdInterpreter)) : line));
+      text::fromAnsi(addressed ? withReceiverOption(line, serialWord(chosen_, platform::kCmdInterpreter)) : line));
 }
 
 void DeviceLink::take(int pipeIndex, std::string const &chunk) {
@@ -162,3 +164,5 @@ void DeviceLink::take(int pipeIndex, std::string const &chunk) {
   for (FastbootEvent const &event : fastbootLines_[pipeIndex].take(chunk))
     emit fastbootEvent(event);
 }
+
+} // namespace device

@@ -15,8 +15,13 @@
 #include <string>
 #include <vector>
 
-class AdbTracker;
+namespace console {
 class Console;
+}
+
+namespace device {
+
+class AdbTracker;
 
 enum class DeviceState { Disconnected, Connected };
 
@@ -26,7 +31,7 @@ class DeviceLink : public QObject {
 public:
   // Reads every chunk `console` shows; `console` must outlive the link. Starts following the adb
   // server's device list at once.
-  explicit DeviceLink(Console &console, QObject *parent = nullptr);
+  explicit DeviceLink(console::Console &console, QObject *parent = nullptr);
   ~DeviceLink() override;
 
   DeviceState state() const { return state_; }
@@ -87,7 +92,7 @@ private:
   void followReceivers();
   void endConnection(QString const &fallbackText);
 
-  Console &console_;
+  console::Console &console_;
   AdbTracker *tracker_ = nullptr;
   bool following_ = false; // the state last came from the adb server's list
   bool session_ = false;   // Connect was chosen, and neither Disconnect nor a reboot from fastboot since
@@ -99,3 +104,5 @@ private:
   int failureLines_ = 0;
   FastbootLineReader fastbootLines_[2];
 };
+
+} // namespace device

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace device {
+
 namespace {
 
 bool startsWithTool(std::string_view line, std::string_view tool) {
@@ -38,3 +40,5 @@ std::string serialWord(std::string_view serial, bool forCmd) {
   word += quote;
   return word;
 }
+
+} // namespace device

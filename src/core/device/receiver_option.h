@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace device {
+
 // `line` with " -s " and `serialWord` inserted after the adb or fastboot path it begins with (the
 // path followed by a blank or the end of the line); any other line is returned unchanged.
 std::string withReceiverOption(std::string_view line, std::string_view serialWord);
@@ -14,3 +16,5 @@ std::string withReceiverOption(std::string_view line, std::string_view serialWor
 // becoming '\'') or double quotes for cmd.exe (which has no escape for a double quote, so those
 // are left out).
 std::string serialWord(std::string_view serial, bool forCmd);
+
+} // namespace device

@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-GnssFeed::GnssFeed(Console &console, DeviceLink &device, QObject *parent) : QObject(parent), device_(device) {
+GnssFeed::GnssFeed(console::Console &console, device::DeviceLink &device, QObject *parent)
+    : QObject(parent), device_(device) {
   decoder_.onFix = [this](gnss::Fix const &fix) { emit fixTaken(fix); };
   noticeTimer_.setSingleShot(true);
   noticeTimer_.setInterval(kNoticeIntervalMs);
@@ -15,14 +16,14 @@ GnssFeed::GnssFeed(Console &console, DeviceLink &device, QObject *parent) : QObj
       noticeTimer_.start();
     }
   });
-  connect(&console, &Console::chunkShown, this, &GnssFeed::chunkShown);
-  connect(&device, &DeviceLink::receiversChanged, this, &GnssFeed::followReceiver);
-  connect(&device, &DeviceLink::stateChanged, this, &GnssFeed::followReceiver);
+  connect(&console, &console::Console::chunkShown, this, &GnssFeed::chunkShown);
+  connect(&device, &device::DeviceLink::receiversChanged, this, &GnssFeed::followReceiver);
+  connect(&device, &device::DeviceLink::stateChanged, this, &GnssFeed::followReceiver);
   receiver_ = device.chosenReceiver();
   connected_ = device.isConnected();
 }
 
-void GnssFeed::chunkShown(ConsoleChunk const &chunk) {
+void GnssFeed::chunkShown(console::ConsoleChunk const &chunk) {
   // Receivers print NMEA on the output; the error stream would only cut its lines.
   if (chunk.pipeIndex == 0)
     take(chunk.raw);
@@ -62,8 +63,9 @@ void GnssFeed::clear() {
 
 void GnssFeed::followReceiver() {
   std::string const &chosen = device_.chosenReceiver();
-  bool const attached = chosen.empty() || std::any_of(device_.receivers().begin(), device_.receivers().end(),
-                                                      [&](adbhost::Device const &d) { return d.serial == chosen; });
+  bool const attached =
+      chosen.empty() || std::any_of(device_.receivers().begin(), device_.receivers().end(),
+                                    [&](device::adbhost::Device const &d) { return d.serial == chosen; });
   bool const wasConnected = std::exchange(connected_, device_.isConnected());
   bool const other = chosen != receiver_;
   receiver_ = chosen;

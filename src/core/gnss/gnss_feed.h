@@ -12,9 +12,15 @@
 #include <optional>
 #include <string>
 
+namespace console {
 class Console;
+}
+namespace device {
 class DeviceLink;
+}
+namespace console {
 struct ConsoleChunk;
+}
 
 class GnssFeed : public QObject {
   Q_OBJECT
@@ -24,7 +30,7 @@ public:
   static constexpr int kNoticeIntervalMs = 200;
 
   // `console` and `device` must outlive the feed.
-  GnssFeed(Console &console, DeviceLink &device, QObject *parent = nullptr);
+  GnssFeed(console::Console &console, device::DeviceLink &device, QObject *parent = nullptr);
 
   gnss::FixState const &state() const { return decoder_.state(); }
   gnss::NmeaDecoder::Counts const &counts() const { return decoder_.counts(); }
@@ -42,11 +48,11 @@ signals:
   void fixTaken(gnss::Fix const &fix);
 
 private:
-  void chunkShown(ConsoleChunk const &chunk);
+  void chunkShown(console::ConsoleChunk const &chunk);
   void followReceiver();
   void notify();
 
-  DeviceLink &device_;
+  device::DeviceLink &device_;
   gnss::NmeaDecoder decoder_;
   QElapsedTimer sinceSentence_;
   QTimer noticeTimer_;

@@ -266,6 +266,7 @@ void NmeaDecoder::reset() {
   collecting_ = false;
   length_ = 0;
   state_ = FixState();
+  satellitesStale_ = false;
   pending_.clear();
   views_.clear();
   for (auto &used : used_)
@@ -457,7 +458,7 @@ bool NmeaDecoder::gsa(std::string_view talker, std::vector<std::string_view> con
   if (hdop)
     state_.hdop = hdop;
   state_.vdop = vdop;
-  rebuildSatellites();
+  satellitesStale_ = true;
   return true;
 }
 
@@ -481,7 +482,10 @@ bool NmeaDecoder::gsv(std::string_view talker, std::vector<std::string_view> con
     return false;
   }
   Constellation stated = *talkerSystem(talker);
-  std::vector<Satellite> found;
+  if (groups > 4)
+    return false;
+  std::array<Satellite, 4> found;
+  std::size_t count = 0;
   for (std::size_t g = 0; g < groups; ++g) {
     std::optional<int> prn, elevation, azimuth, cn0;
     std::size_t at = 3 + g * 4;
@@ -490,7 +494,7 @@ bool NmeaDecoder::gsv(std::string_view talker, std::vector<std::string_view> con
       return false;
     if (!prn)
       continue;
-    found.push_back({satelliteSystem(stated, *prn), *prn, elevation, azimuth, cn0, false});
+    found[count++] = {satelliteSystem(stated, *prn), *prn, elevation, azimuth, cn0, false};
   }
   // Sets of one talker and signal arrive in order; a set with a part missing is thrown away.
   auto set = std::find_if(pending_.begin(), pending_.end(),
@@ -506,18 +510,18 @@ bool NmeaDecoder::gsv(std::string_view talker, std::vector<std::string_view> con
     set->next = 0;
     return true;
   }
-  set->satellites.insert(set->satellites.end(), found.begin(), found.end());
+  set->satellites.insert(set->satellites.end(), found.begin(), found.begin() + std::ptrdiff_t(count));
   ++set->next;
   if (*part == *parts) {
     auto view = std::find_if(views_.begin(), views_.end(),
                              [&](ViewSet const &v) { return v.system == stated && v.signal == signal; });
     if (view == views_.end())
-      views_.push_back({stated, signal, std::move(set->satellites)});
-    else
-      view->satellites = std::move(set->satellites);
+      view = views_.insert(views_.end(), ViewSet{stated, signal, {}});
+    // Swapped, so that both lists keep their room for the next set.
+    view->satellites.swap(set->satellites);
     set->satellites.clear();
     set->next = 0;
-    rebuildSatellites();
+    satellitesStale_ = true;
   }
   return true;
 }
@@ -572,33 +576,42 @@ bool NmeaDecoder::zda(std::vector<std::string_view> const &f) {
   return true;
 }
 
-void NmeaDecoder::rebuildSatellites() {
-  std::vector<Satellite> merged;
+FixState const &NmeaDecoder::state() const {
+  if (satellitesStale_)
+    rebuildSatellites();
+  return state_;
+}
+
+void NmeaDecoder::rebuildSatellites() const {
+  satellitesStale_ = false;
+  std::vector<Satellite> all;
   for (ViewSet const &view : views_)
-    for (Satellite const &s : view.satellites) {
-      auto same = std::find_if(merged.begin(), merged.end(),
-                               [&](Satellite const &m) { return m.system == s.system && m.prn == s.prn; });
-      if (same == merged.end()) {
-        merged.push_back(s);
-        continue;
-      }
-      // Each signal of a satellite has its own set; position is the same, strength the best.
-      if (!same->elevation)
-        same->elevation = s.elevation;
-      if (!same->azimuth)
-        same->azimuth = s.azimuth;
-      if (s.cn0 && (!same->cn0 || *s.cn0 > *same->cn0))
-        same->cn0 = s.cn0;
+    all.insert(all.end(), view.satellites.begin(), view.satellites.end());
+  // Stable, so that among the sets of one satellite the first keeps its place.
+  std::stable_sort(all.begin(), all.end(), [](Satellite const &a, Satellite const &b) {
+    return a.system != b.system ? a.system < b.system : a.prn < b.prn;
+  });
+  std::vector<Satellite> merged;
+  for (Satellite const &s : all) {
+    if (merged.empty() || merged.back().system != s.system || merged.back().prn != s.prn) {
+      merged.push_back(s);
+      continue;
     }
+    // Each signal of a satellite has its own set; position is the same, strength the best.
+    Satellite &same = merged.back();
+    if (!same.elevation)
+      same.elevation = s.elevation;
+    if (!same.azimuth)
+      same.azimuth = s.azimuth;
+    if (s.cn0 && (!same.cn0 || *s.cn0 > *same.cn0))
+      same.cn0 = s.cn0;
+  }
   for (std::size_t i = 0; i < kConstellations; ++i)
     state_.usedCount[i] = int(used_[i].size());
   for (Satellite &s : merged) {
     auto const &used = used_[std::size_t(s.system)];
     s.used = std::find(used.begin(), used.end(), s.prn) != used.end();
   }
-  std::sort(merged.begin(), merged.end(), [](Satellite const &a, Satellite const &b) {
-    return a.system != b.system ? a.system < b.system : a.prn < b.prn;
-  });
   state_.satellites = std::move(merged);
 }
 

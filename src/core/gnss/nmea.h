@@ -125,7 +125,8 @@ public:
   // Forgets the state and any sentence begun (another receiver).
   void reset();
 
-  FixState const &state() const { return state_; }
+  // The satellites are merged from their sets when the state is asked for, not with every sentence.
+  FixState const &state() const;
   Counts const &counts() const { return counts_; }
   // Grows with every sentence used.
   std::uint64_t revision() const { return counts_.used; }
@@ -154,13 +155,14 @@ private:
   bool gst(std::vector<std::string_view> const &f);
   bool vtg(std::vector<std::string_view> const &f);
   bool zda(std::vector<std::string_view> const &f);
-  void rebuildSatellites();
+  void rebuildSatellites() const;
 
   std::array<char, kLineMax> line_{};
   std::size_t length_ = 0;
   bool collecting_ = false;
   std::vector<std::string_view> fields_;
-  FixState state_;
+  mutable FixState state_;
+  mutable bool satellitesStale_ = false;
   Counts counts_;
   std::vector<GsvSet> pending_;
   std::vector<ViewSet> views_;

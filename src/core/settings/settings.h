@@ -11,10 +11,12 @@
 #include <array>
 #include <string>
 
+namespace settings {
+
 struct NtripSettings {
   std::string casterPath; // "user:password@address:port/mountpoint:gga"
-  ntrip::History hostHistory;
-  ntrip::History mountpointHistory;
+  History hostHistory;
+  History mountpointHistory;
   std::string sentence; // the GGA sentence field
   // The selected items of the dialog's lists: -1 when none is selected.
   long outMode = 0;
@@ -28,6 +30,7 @@ struct Settings {
   NtripSettings ntrip;
   std::array<std::string, 3> images;       // boot, system and user partition images
   std::array<std::string, 3> applications; // the launcher's command lines
+  long paneMemoryMiB = 256;                // the output pane's text in memory; more goes to disk
   long gnssPanel = 1;                      // 1: the GNSS panel shows itself when NMEA arrives; 0: the user closed it
 };
 
@@ -94,3 +97,5 @@ private:
   bool keychainProblemTold_ = false;
   bool movedTold_ = false;
 };
+
+} // namespace settings
