@@ -113,7 +113,7 @@ void TestConsoleStop::consoleMenuHoldsStopFindClearAndDump() {
   QStringList items;
   for (QAction *item : console->actions())
     items << item->text() + (item->isEnabled() ? "" : " (off)");
-  QCOMPARE(items, (QStringList{"Stop command\tCtrl+Break", "Find...", "Clear", "Dump Screen Output"}));
+  QCOMPARE(items, (QStringList{"Stop command", "Find...", "Clear", "Dump Screen Output"}));
   QCOMPARE(app.main().stopAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Pause));
   // The pane's context menu keeps its item: the same action.
   QVERIFY(app.main().paneMenu->actions().contains(app.main().dumpAction));
