@@ -85,20 +85,20 @@ Application::Application(QString const &settingsFile)
   }
   for (platform::SystemError const &error : started.pipes)
     messages::reportSystemError(QString::fromStdString(error.operation), error.code);
-  using Outcome = platform::InterpreterStart::Outcome;
-  QString problem;
-  if (started.outcome == Outcome::NoInterpreter)
-    problem = QObject::tr("Console not running: COMSPEC names no interpreter");
-  else if (started.outcome == Outcome::Failed)
-    problem = QObject::tr("Console not running: cannot start \"%1\": %2").arg(started.interpreter, started.reason);
-  window->showConsoleStart(started.outcome == Outcome::Started, problem);
+  window->showConsoleStart(started.outcome == platform::InterpreterStart::Outcome::Started, started.problem());
 }
 
 NtripOptionsDialog &Application::ntripDialog() {
   if (!ntripDialog_) {
-    ntripDialog_ = new NtripOptionsDialog(*settings_, *device_, mainWindow_.get());
+    ntripDialog_ = new NtripOptionsDialog(*settings_, *device_, *gnss_, mainWindow_.get());
     // The caster check's findings go into the log the technician saves.
     QObject::connect(ntripDialog_, &NtripOptionsDialog::paneText, console_.get(), &console::Console::notice);
+    ntripDialog_->setReceiverPosition([this]() -> std::optional<std::pair<double, double>> {
+      std::optional<gnss::Fix> const &fix = gnss_->state().lastFix;
+      if (!fix)
+        return std::nullopt;
+      return std::pair{fix->latitude, fix->longitude};
+    });
   }
   return *ntripDialog_;
 }

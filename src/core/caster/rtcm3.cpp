@@ -306,9 +306,24 @@ std::string_view otherKindName(OtherKind kind) {
 }
 
 std::optional<double> MessageStats::interval() const {
+  if (epochs >= 2 && epochSpan > 0)
+    return static_cast<double>(epochSpan) / 1000.0 / static_cast<double>(epochs - 1);
   if (count < 2 || last <= first)
     return {};
   return (last - first) / static_cast<double>(count - 1);
+}
+
+std::optional<std::uint32_t> msmEpoch(std::string_view payload) {
+  auto kind = msmKind(messageNumber(payload));
+  if (!kind || payload.size() < 7)
+    return {};
+  Bits bits(payload);
+  bits.skip(24);
+  if (kind->constellation == Constellation::Glonass) {
+    bits.skip(3); // day of the week
+    return static_cast<std::uint32_t>(bits.take(27));
+  }
+  return static_cast<std::uint32_t>(bits.take(30));
 }
 
 std::uint64_t StreamFindings::other() const {
@@ -402,6 +417,19 @@ void StreamScanner::frame(std::string_view frame, double seconds) {
       findings_.descriptors = descriptors;
     }
   } else if (auto msm = msmKind(number)) {
+    if (auto epoch = msmEpoch(payload)) {
+      if (!stats.lastEpoch) {
+        stats.firstEpoch = epoch;
+        stats.epochs = 1;
+      } else if (*epoch != *stats.lastEpoch) {
+        // Time goes forward: a smaller value is the week's (or day's) rollover.
+        constexpr std::uint64_t kWeek = 7ull * 24 * 3600 * 1000, kDay = 24ull * 3600 * 1000;
+        std::uint64_t period = msm->constellation == Constellation::Glonass ? kDay : kWeek;
+        stats.epochSpan += (*epoch + period - *stats.lastEpoch) % period;
+        ++stats.epochs;
+      }
+      stats.lastEpoch = epoch;
+    }
     auto index = static_cast<std::size_t>(msm->constellation);
     findings_.msmLevels[index][static_cast<std::size_t>(msm->level)] = true;
     if (auto satellites = msmSatellites(payload))
