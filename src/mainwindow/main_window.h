@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <array>
+#include <vector>
 
 namespace console {
 class Console;
@@ -21,10 +22,12 @@ class FindBar;
 class GnssFeed;
 class GnssPanel;
 class QAction;
+class QActionGroup;
 class QComboBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QToolButton;
 namespace settings {
 class SettingsStore;
 }
@@ -54,6 +57,8 @@ public:
   QMenu *receiverMenu = nullptr;
   QAction *flashAction = nullptr, *roverAction = nullptr, *baseAction = nullptr, *launcherAction = nullptr;
   QAction *stopAction = nullptr, *clearAction = nullptr;
+  // Console ▸ Restart console; also offered in the status bar beside the console-ended message.
+  QAction *restartAction = nullptr;
   QLabel *consoleState = nullptr; // "Ready", "Running: ...", or that the console has ended
   // The receiver's fix, on the right; shown by "GNSS" (View and Device menus) and by itself when
   // the first sentence arrives, unless the user closed it.
@@ -80,6 +85,7 @@ private:
   void onRun();
   void onSubmitted(QString const &line);
   void onDump();
+  void onRestartConsole();
   void updateDeviceMenu();
   void updateReceivers();
   void buildGnssPanel(GnssFeed &gnss);
@@ -93,9 +99,14 @@ private:
   QLabel *statusPanel_ = nullptr;
   QLabel *consoleProblem_ = nullptr;
   ConsoleStatus *consoleStatus_ = nullptr;
-  QLabel *receiverProblem_ = nullptr; // why the receivers are not followed; empty while they are
-  QStringList receiverItems_;         // the receiver menu's captions and the chosen serial, as shown
-  bool saving_ = false;               // the keychain is waited for in a local event loop
+  QToolButton *restartButton_ = nullptr;   // shown once the console has ended
+  QLabel *receiverProblem_ = nullptr;      // why the receivers are not followed; empty while they are
+  QStringList receiverItems_;              // the receiver menu's captions, as shown
+  QByteArray receiverChosen_;              // the serial checked in it
+  std::vector<QAction *> receiverActions_; // one per receiver, in the menu's order; serial as data
+  QActionGroup *receiverGroup_ = nullptr;
+  QAction *receiverPlaceholder_ = nullptr; // "No receiver attached", alone in the menu
+  bool saving_ = false;                    // the keychain is waited for in a local event loop
   bool firstFrameDrawn_ = false;
 };
 
