@@ -20,7 +20,7 @@ constexpr int kStopLookMs = 50;
 
 } // namespace
 
-Console::Console(QObject *parent) : QObject(parent) {
+Console::Console(QObject *parent) : LineConsole(parent) {
   stopTimer_.setInterval(kStopLookMs);
   connect(&stopTimer_, &QTimer::timeout, this, &Console::advanceStop);
 }
@@ -62,12 +62,17 @@ Console::StartResult Console::start() {
   return result;
 }
 
-void Console::submit(QString const &line) {
+void Console::submit(QString const &line) { submit(line, text::toAnsi(line)); }
+
+void Console::submitLine(std::string const &line) { submit(text::fromAnsi(line), line); }
+
+void Console::submit(QString const &line, std::string bytes) {
   QString sent = line;
   switch (classifyCommand(line)) {
   case CommandWord::Cls:
     emit clearRequested();
     sent.clear();
+    bytes.clear();
     break;
   case CommandWord::Shell:
     ++shellLevel_;
@@ -82,7 +87,7 @@ void Console::submit(QString const &line) {
     break;
   }
   if (writer_) {
-    writer_->post(text::toAnsi(sent));
+    writer_->post(std::move(bytes));
     reader_->expectOutput();
     if (!sent.isEmpty())
       sentLines_.add(sent, SentLines::Clock::now());
