@@ -17,6 +17,7 @@
 namespace device {
 class DeviceLink;
 }
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -98,6 +99,7 @@ private:
   void reportFailure(QString const &error) override;
   void showProgress(int percent, QString const &words) override;
 
+  QBoxLayout *form_ = nullptr; // the window's rows, top to bottom; the bench's table goes last
   settings::SettingsStore &settings_;
   device::DeviceLink &device_;
   FlashSequence sequence_;

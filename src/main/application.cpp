@@ -100,6 +100,12 @@ NtripOptionsDialog &Application::ntripDialog() {
     ntripDialog_ = new NtripOptionsDialog(*settings_, *device_, mainWindow_.get());
     // The caster check's findings go into the log the technician saves.
     QObject::connect(ntripDialog_, &NtripOptionsDialog::paneText, console_.get(), &console::Console::notice);
+    ntripDialog_->setReceiverPosition([this]() -> std::optional<std::pair<double, double>> {
+      std::optional<gnss::Fix> const &fix = gnss_->state().lastFix;
+      if (!fix)
+        return std::nullopt;
+      return std::pair{fix->latitude, fix->longitude};
+    });
   }
   return *ntripDialog_;
 }

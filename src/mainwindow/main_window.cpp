@@ -18,6 +18,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
@@ -26,7 +27,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QVBoxLayout>
 #include <QWindow>
 
 MainWindow::MainWindow(console::Console &console, device::DeviceLink &device, GnssFeed &gnss,
@@ -79,7 +79,6 @@ void MainWindow::buildWindow() {
   commandBox->setEditable(true);
   // The history is kept by onSubmitted(); the box must not add lines on its own.
   commandBox->setInsertPolicy(QComboBox::NoInsert);
-  commandBox->setFixedHeight(21);
   connect(commandBox->lineEdit(), &QLineEdit::returnPressed, this, &MainWindow::onRun);
   pane = new ConsolePane(central);
   pane->setObjectName(QStringLiteral("pane"));
@@ -88,12 +87,15 @@ void MainWindow::buildWindow() {
   if (long const mebibytes = settings_.values().paneMemoryMiB; mebibytes > 0)
     pane->setMemoryLimit(std::size_t(mebibytes) << 20);
   findBar = new FindBar(pane, central);
-  layout->addWidget(commandBox);
+  runButton = new QPushButton(QStringLiteral("Run"), central);
+  runButton->setVisible(false);
+  // The command line over the whole width; its Run button, hidden, at its end.
+  auto *commandRow = new QHBoxLayout;
+  commandRow->addWidget(commandBox, 1);
+  commandRow->addWidget(runButton);
+  layout->addLayout(commandRow);
   layout->addWidget(pane);
   layout->addWidget(findBar);
-  runButton = new QPushButton(QStringLiteral("Run"), central);
-  runButton->setGeometry(701, 19, 75, 25);
-  runButton->setVisible(false);
   connect(runButton, &QPushButton::clicked, this, &MainWindow::onRun);
   setCentralWidget(central);
 
@@ -117,8 +119,9 @@ void MainWindow::buildWindow() {
   statusBar()->addPermanentWidget(consoleState);
   receiverProblem_ = new QLabel;
   receiverProblem_->setAccessibleName(QStringLiteral("Receivers"));
+  // A hint longer than the window goes on in a second line rather than out of sight.
+  receiverProblem_->setWordWrap(true);
   statusBar()->addWidget(receiverProblem_, 1);
-  statusBar()->setFixedHeight(19);
 }
 
 void MainWindow::buildGnssPanel(GnssFeed &gnss) {

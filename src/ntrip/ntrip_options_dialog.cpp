@@ -382,8 +382,13 @@ caster::CheckTarget NtripOptionsDialog::checkTarget() const {
   target.password = text::toAnsi(passwordEdit->text());
   target.sentence = text::toAnsi(sentenceEdit->text());
   target.outputMode = text::toAnsi(outputModeBox->currentText());
-  if (auto position = ntrip::ggaPosition(target.sentence))
+  if (auto fix = receiverPosition_ ? receiverPosition_() : std::nullopt) {
+    target.rover = caster::CheckTarget::Position{fix->first, fix->second};
+    target.roverSource = "the receiver's last fix";
+  } else if (auto position = ntrip::ggaPosition(target.sentence)) {
     target.rover = caster::CheckTarget::Position{position->latitude, position->longitude};
+    target.roverSource = "the GGA sentence";
+  }
   return target;
 }
 

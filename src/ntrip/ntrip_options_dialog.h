@@ -9,6 +9,8 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <string>
 
 class BrowserHandOff;
@@ -51,6 +53,11 @@ public:
   // buttons while it runs and go to the pane as one block when it ends. Cancel or closing ends it.
   void startCheck();
   bool checkRunning() const;
+  // Where the receiver is by its own last fix, for the check's distance to the station; the GGA
+  // sentence's position stands in while it gives none.
+  void setReceiverPosition(std::function<std::optional<std::pair<double, double>>()> position) {
+    receiverPosition_ = std::move(position);
+  }
 
   // The selected item's index as the settings file and the base script take it: -1 when no item
   // is selected or its text was typed over by hand, as a Windows list reports it.
@@ -99,4 +106,5 @@ private:
   NtripRole role_ = NtripRole::Rover;
   BrowserHandOff *browsers_ = nullptr;
   caster::CasterCheck *check_ = nullptr;
+  std::function<std::optional<std::pair<double, double>>()> receiverPosition_;
 };

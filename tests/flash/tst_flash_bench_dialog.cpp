@@ -72,8 +72,14 @@ void TestFlashBenchDialog::flashesTheBench() {
     serials = column(table, ReceiverTable::Serial);
     paths = column(table, ReceiverTable::UsbPath);
     states = column(table, ReceiverTable::State);
-    for (int i = 0; i < table.topLevelItemCount(); ++i)
-      table.topLevelItem(i)->setCheckState(ReceiverTable::Name, Qt::Checked);
+    // Ticked from the keyboard, the focus on a row's serial: Space ticks the row, Down moves on.
+    table.setFocus();
+    table.setCurrentItem(table.topLevelItem(0), ReceiverTable::Serial);
+    for (int i = 0; i < table.topLevelItemCount(); ++i) {
+      QTest::keyClick(&table, Qt::Key_Space);
+      QTest::keyClick(&table, Qt::Key_Down);
+    }
+    QCOMPARE(table.ticked().size(), std::size_t(7));
     tickImages(app, rig);
     app.flash().downloadButton->click();
     QVERIFY(app.flash().isFlashing());

@@ -119,6 +119,8 @@ void streamDetails(CheckTarget const &target, CheckOutcome const &outcome, std::
     lines.push_back(line + ".");
     if (auto km = distanceKm(target, s)) {
       std::string distance = "The station is " + rounded(*km) + " km from the rover";
+      if (!target.roverSource.empty())
+        distance += " (" + target.roverSource + ")";
       if (*km > kLongBaselineKm)
         distance += ": that is long for single-base RTK (over " + rounded(kLongBaselineKm) +
                     " km); a fix will be slow to come or will not come";
