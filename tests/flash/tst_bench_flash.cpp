@@ -53,16 +53,18 @@ void TestBenchFlash::wholeBench() {
   BenchRig rig;
   rig.write(QStringLiteral("slow-delay"), "0.6");
   Run run(rig);
-  run.bench.start(rig.setups());
+  int const appear = 2 * testSlowdown();
+  run.bench.start(rig.setups({true, true, true}, 200, appear * 1000));
   QVERIFY(run.bench.isRunning());
   QVERIFY(run.wait());
-  QCOMPARE(run.verdicts(), (QStringList{"done", "done", "failed: FAILED (remote: 'partition table doesn't exist')",
-                                        "did not appear in fastboot mode within 2 s", "done", "done",
-                                        "failed: FAILED (Write to device failed (No such device))"}));
-  QRegularExpression summary(QStringLiteral(
-      "^4 of 7 receivers flashed in 0:\\d\\d; RX3 failed: FAILED \\(remote: 'partition table doesn't exist'\\); "
-      "RX4 did not appear in fastboot mode within 2 s; RX7 failed: FAILED \\(Write to device failed \\(No such "
-      "device\\)\\)$"));
+  QString const never = QStringLiteral("did not appear in fastboot mode within %1 s").arg(appear);
+  QCOMPARE(run.verdicts(),
+           (QStringList{"done", "done", "failed: FAILED (remote: 'partition table doesn't exist')", never, "done",
+                        "done", "failed: FAILED (Write to device failed (No such device))"}));
+  QRegularExpression summary(
+      QStringLiteral("^4 of 7 receivers flashed in \\d+:\\d\\d; RX3 failed: FAILED \\(remote: 'partition table "
+                     "doesn't exist'\\); RX4 ") +
+      never + QStringLiteral("; RX7 failed: FAILED \\(Write to device failed \\(No such device\\)\\)$"));
   QVERIFY2(summary.match(run.bench.summary()).hasMatch(), qPrintable(run.bench.summary()));
   QCOMPARE(run.pane.last(), run.bench.summary());
 
