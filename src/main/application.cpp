@@ -97,7 +97,7 @@ Application::Application(QString const &settingsFile)
 
 NtripOptionsDialog &Application::ntripDialog() {
   if (!ntripDialog_) {
-    ntripDialog_ = new NtripOptionsDialog(*settings_, *device_, mainWindow_.get());
+    ntripDialog_ = new NtripOptionsDialog(*settings_, *device_, *gnss_, mainWindow_.get());
     // The caster check's findings go into the log the technician saves.
     QObject::connect(ntripDialog_, &NtripOptionsDialog::paneText, console_.get(), &console::Console::notice);
     ntripDialog_->setReceiverPosition([this]() -> std::optional<std::pair<double, double>> {

@@ -3,10 +3,12 @@
 #include "browser_handoff.h"
 #include "browser_reply.h"
 #include "gga_position.h"
+#include "position_average_dialog.h"
 #include "start_script.h"
 
 #include "core/caster/caster_check.h"
 #include "core/device/device_link.h"
+#include "core/gnss/gnss_feed.h"
 #include "core/settings/settings.h"
 #include "core/text/ansi_text.h"
 #include "platform/owner_only_file.h"
@@ -36,9 +38,12 @@ void selectIndex(QComboBox *box, long index) {
 
 } // namespace
 
-NtripOptionsDialog::NtripOptionsDialog(settings::SettingsStore &settings, device::DeviceLink &device, QWidget *parent)
-    : QDialog(parent), settings_(settings), device_(device) {
+NtripOptionsDialog::NtripOptionsDialog(settings::SettingsStore &settings, device::DeviceLink &device, GnssFeed &gnss,
+                                       QWidget *parent)
+    : QDialog(parent), settings_(settings), device_(device), gnss_(gnss) {
   buildForm();
+  connect(&gnss, &GnssFeed::changed, this, &NtripOptionsDialog::updateFromReceiver);
+  updateFromReceiver();
 }
 
 void NtripOptionsDialog::buildForm() {
@@ -84,6 +89,7 @@ void NtripOptionsDialog::buildForm() {
   restartIntervalLabel = label("FS Interval");
   fixrateLabel = label("Fixrate");
   sentenceEdit = edit("");
+  fromReceiverButton = button("&From receiver");
   outputModeBox = combo({"http", "rtsp", "ntrip1", "udp"});
   restartIntervalBox = combo({"10", "20", "30", "60", "90", "120", "180", "240", "300"});
   fixrateBox = combo({"1", "5"});
@@ -93,8 +99,14 @@ void NtripOptionsDialog::buildForm() {
   cancelButton = button("&Cancel");
   positionTypeBox = new QComboBox(this);
   positionTypeBox->addItems({"X/Y/Z-ECEF (m)", "Lat/Lon/Height (deg/m)"});
+  averageButton = button("");
+  averageButton->setText(QStringLiteral("&Average\u2026")); // the ellipsis is not Latin-1
   for (QLineEdit *&position : positionEdits)
     position = edit("");
+  averageNote = new QLabel(this);
+  averageNote->setWordWrap(true);
+  averageNote->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  averageNote->hide();
   checkFindings = new QPlainTextEdit(this);
   checkFindings->setReadOnly(true);
   checkFindings->setTabChangesFocus(true);
@@ -121,8 +133,14 @@ void NtripOptionsDialog::buildForm() {
   grid->addWidget(sentenceLabel, 4, 0, 1, 2);
   grid->addWidget(restartIntervalLabel, 4, 2);
   grid->addWidget(fixrateLabel, 4, 3);
-  grid->addWidget(sentenceEdit, 5, 0, 1, 2);
-  grid->addWidget(outputModeBox, 5, 0, 1, 2);
+  // The rover's sentence with "From receiver" beside it, or the base's output mode.
+  auto *sentenceRow = new QHBoxLayout;
+  // A layout inside the grid gets no spacing from it: the field and the button would touch.
+  sentenceRow->setSpacing(6);
+  sentenceRow->addWidget(sentenceEdit, 1);
+  sentenceRow->addWidget(outputModeBox, 1);
+  sentenceRow->addWidget(fromReceiverButton);
+  grid->addLayout(sentenceRow, 5, 0, 1, 2);
   grid->addWidget(restartIntervalBox, 5, 2);
   grid->addWidget(fixrateBox, 5, 3);
   for (int column = 0; column < 4; ++column)
@@ -138,10 +156,12 @@ void NtripOptionsDialog::buildForm() {
   // The type over two of the three coordinates.
   auto *position = new QGridLayout;
   position->addWidget(positionTypeBox, 0, 0, 1, 2);
+  position->addWidget(averageButton, 0, 2);
   for (std::size_t i = 0; i < positionEdits.size(); ++i) {
     position->addWidget(positionEdits[i], 1, int(i));
     position->setColumnStretch(int(i), 1);
   }
+  position->addWidget(averageNote, 2, 0, 1, 3);
 
   auto *form = new QVBoxLayout(this);
   form->addLayout(grid);
@@ -174,6 +194,8 @@ void NtripOptionsDialog::buildForm() {
   connect(browsers_, &BrowserHandOff::replied, this, &NtripOptionsDialog::takeBrowserReply);
   connect(browseButton, &QPushButton::clicked, this, &NtripOptionsDialog::startBrowser);
   connect(checkButton, &QPushButton::clicked, this, &NtripOptionsDialog::startCheck);
+  connect(fromReceiverButton, &QPushButton::clicked, this, &NtripOptionsDialog::takeFromReceiver);
+  connect(averageButton, &QPushButton::clicked, this, &NtripOptionsDialog::averagePosition);
   connect(okButton, &QPushButton::clicked, this, [this] {
     if (onOk())
       accept();
@@ -191,6 +213,9 @@ int NtripOptionsDialog::openAs(NtripRole role) {
   // Findings belong to the values they were found for, which the next show replaces.
   checkFindings->clear();
   checkFindings->hide();
+  averageNote->clear();
+  averageNote->hide();
+  updateFromReceiver();
   // Laid out before the window appears, so that it opens centred at its final size.
   fillFromSettings();
   layOut();
@@ -228,6 +253,8 @@ void NtripOptionsDialog::layOut() {
   sentenceLabel->setBuddy(rover ? static_cast<QWidget *>(sentenceEdit) : outputModeBox);
   fixrateBox->setVisible(rover);
   fixrateLabel->setVisible(rover);
+  fromReceiverButton->setVisible(rover);
+  averageButton->setVisible(!rover);
   // A rover has no reference position: its row goes and the window shrinks to what is left.
   positionTypeBox->setVisible(!rover);
   for (QLineEdit *edit : positionEdits)
@@ -442,4 +469,46 @@ void NtripOptionsDialog::done(int result) {
   // OK, Cancel and the close box all end a check under way.
   stopCheck();
   QDialog::done(result);
+}
+
+void NtripOptionsDialog::updateFromReceiver() {
+  std::optional<gnss::Fix> const &fix = gnss_.state().lastFix;
+  fromReceiverButton->setEnabled(fix.has_value());
+  if (!fix) {
+    fromReceiverButton->setToolTip(
+        QStringLiteral("Off: no fix from the receiver. Run gnsstest (Device menu) so that its NMEA shows in the "
+                       "console; a sentence without a fix would give the caster no position."));
+    return;
+  }
+  QString age;
+  if (std::optional<qint64> since = gnss_.msSinceSentence())
+    age = QStringLiteral(", last sentence %1 s ago").arg(*since / 1000);
+  fromReceiverButton->setToolTip(QStringLiteral("A GGA sentence from the receiver's last fix: %1, %2 satellites%3")
+                                     .arg(QString::fromLatin1(gnss::fixWords(fix->quality).data()))
+                                     .arg(fix->satellites.value_or(0))
+                                     .arg(age));
+}
+
+void NtripOptionsDialog::takeFromReceiver() {
+  if (std::optional<gnss::Fix> const &fix = gnss_.state().lastFix)
+    sentenceEdit->setText(QString::fromStdString(gnss::buildGga(*fix)));
+}
+
+void NtripOptionsDialog::averagePosition() {
+  if (!averaging)
+    averaging = new PositionAverageDialog(gnss_, this);
+  if (averaging->exec() != QDialog::Accepted)
+    return;
+  gnss::PositionAverager::Result const result = averaging->result();
+  // The fields in the form the list names; with none chosen, in degrees, and the list says so.
+  if (positionTypeBox->currentIndex() < 0)
+    positionTypeBox->setCurrentIndex(int(gnss::PositionForm::LatLonHeight));
+  auto form = gnss::PositionForm(positionTypeBox->currentIndex());
+  std::array<std::string, 3> fields = gnss::positionFields(result, form);
+  for (std::size_t i = 0; i < positionEdits.size(); ++i)
+    positionEdits[i]->setText(QString::fromStdString(fields[i]));
+  averageNote->setText(QStringLiteral("Averaged: ") + PositionAverageDialog::describe(result));
+  averageNote->show();
+  layout()->activate();
+  adjustSize();
 }

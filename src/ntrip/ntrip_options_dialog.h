@@ -17,6 +17,8 @@ class BrowserHandOff;
 namespace device {
 class DeviceLink;
 }
+class GnssFeed;
+class PositionAverageDialog;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -37,8 +39,9 @@ class NtripOptionsDialog : public QDialog {
   Q_OBJECT
 
 public:
-  // The settings and the device link must outlive the dialog.
-  NtripOptionsDialog(settings::SettingsStore &settings, device::DeviceLink &device, QWidget *parent = nullptr);
+  // The settings, the device link and the receiver's feed must outlive the dialog.
+  NtripOptionsDialog(settings::SettingsStore &settings, device::DeviceLink &device, GnssFeed &gnss,
+                     QWidget *parent = nullptr);
 
   // Lays the dialog out for `role`, fills it from the settings and shows it modally.
   int openAs(NtripRole role);
@@ -72,6 +75,12 @@ public:
   QPushButton *browseButton = nullptr, *checkButton = nullptr, *okButton = nullptr, *cancelButton = nullptr;
   // The caster check's findings, verdict first; hidden until a check runs.
   QPlainTextEdit *checkFindings = nullptr;
+  // Rover: "From receiver" puts a GGA built from the receiver's last fix into the sentence field;
+  // off, with a tooltip saying why, while there is none. Base: "Average…" fills the reference
+  // position from the receiver's fixes, and the note below it says what was used.
+  QPushButton *fromReceiverButton = nullptr, *averageButton = nullptr;
+  QLabel *averageNote = nullptr;
+  PositionAverageDialog *averaging = nullptr; // made on the first "Average…"
 
 signals:
   // Text for the console pane: the caster check's block of findings.
@@ -100,9 +109,13 @@ private:
   caster::CheckTarget checkTarget() const;
   void showFindings(QStringList const &findings, bool running);
   void stopCheck();
+  void updateFromReceiver();
+  void takeFromReceiver();
+  void averagePosition();
 
   settings::SettingsStore &settings_;
   device::DeviceLink &device_;
+  GnssFeed &gnss_;
   NtripRole role_ = NtripRole::Rover;
   BrowserHandOff *browsers_ = nullptr;
   caster::CasterCheck *check_ = nullptr;
