@@ -86,13 +86,7 @@ Application::Application(QString const &settingsFile)
   }
   for (platform::SystemError const &error : started.pipes)
     messages::reportSystemError(QString::fromStdString(error.operation), error.code);
-  using Outcome = platform::InterpreterStart::Outcome;
-  QString problem;
-  if (started.outcome == Outcome::NoInterpreter)
-    problem = QObject::tr("Console not running: COMSPEC names no interpreter");
-  else if (started.outcome == Outcome::Failed)
-    problem = QObject::tr("Console not running: cannot start \"%1\": %2").arg(started.interpreter, started.reason);
-  window->showConsoleStart(started.outcome == Outcome::Started, problem);
+  window->showConsoleStart(started.outcome == platform::InterpreterStart::Outcome::Started, started.problem());
 }
 
 NtripOptionsDialog &Application::ntripDialog() {

@@ -14,6 +14,11 @@ ConsoleStatus::ConsoleStatus(console::Console &console, QLabel *label, QWidget *
   connect(&timer_, &QTimer::timeout, this, &ConsoleStatus::refresh);
   connect(&console, &console::Console::submitted, this, &ConsoleStatus::follow);
   connect(&console, &console::Console::interpreterEnded, this, &ConsoleStatus::refresh);
+  connect(&console, &console::Console::restarted, this, [this] {
+    ended_ = false;
+    following_ = false;
+    refresh();
+  });
   // A stop's outcome: what runs has changed.
   connect(&console, &console::Console::notice, this, &ConsoleStatus::refresh);
   window->installEventFilter(this);

@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QWindow>
 
 MainWindow::MainWindow(console::Console &console, device::DeviceLink &device, GnssFeed &gnss,
@@ -61,7 +62,10 @@ MainWindow::MainWindow(console::Console &console, device::DeviceLink &device, Gn
   statusPanel_->setText(device.statusText());
   updateDeviceMenu();
   consoleStatus_ = new ConsoleStatus(console, consoleState, this);
-  connect(consoleStatus_, &ConsoleStatus::consoleEnded, stopAction, [this] { stopAction->setEnabled(false); });
+  connect(consoleStatus_, &ConsoleStatus::consoleEnded, stopAction, [this] {
+    stopAction->setEnabled(false);
+    restartButton_->setVisible(true);
+  });
   updateReceivers();
 }
 
@@ -117,6 +121,11 @@ void MainWindow::buildWindow() {
   consoleState->setAccessibleName(QStringLiteral("Console state"));
   consoleState->setVisible(false);
   statusBar()->addPermanentWidget(consoleState);
+  restartButton_ = new QToolButton;
+  restartButton_->setAutoRaise(true);
+  restartButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  restartButton_->setVisible(false);
+  statusBar()->addPermanentWidget(restartButton_);
   receiverProblem_ = new QLabel;
   receiverProblem_->setAccessibleName(QStringLiteral("Receivers"));
   // A hint longer than the window goes on in a second line rather than out of sight.
@@ -205,6 +214,17 @@ void MainWindow::buildMenus() {
   clearAction = consoleMenu->addAction(QStringLiteral("Clear"), &console_, &console::Console::clear);
   // The same action as the pane's context menu.
   consoleMenu->addAction(dumpAction);
+  consoleMenu->addSeparator();
+  restartAction = consoleMenu->addAction(QStringLiteral("Restart console"), this, &MainWindow::onRestartConsole);
+  restartButton_->setDefaultAction(restartAction);
+}
+
+void MainWindow::onRestartConsole() {
+  console::Console::StartResult started = console_.restart();
+  for (platform::SystemError const &error : started.pipes)
+    messages::reportSystemError(QString::fromStdString(error.operation), error.code);
+  restartButton_->setVisible(false);
+  showConsoleStart(started.outcome == platform::InterpreterStart::Outcome::Started, started.problem());
 }
 
 void MainWindow::showConsoleStart(bool running, QString const &problem) {

@@ -25,6 +25,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QToolButton;
 namespace settings {
 class SettingsStore;
 }
@@ -54,6 +55,8 @@ public:
   QMenu *receiverMenu = nullptr;
   QAction *flashAction = nullptr, *roverAction = nullptr, *baseAction = nullptr, *launcherAction = nullptr;
   QAction *stopAction = nullptr, *clearAction = nullptr;
+  // Console ▸ Restart console; also offered in the status bar beside the console-ended message.
+  QAction *restartAction = nullptr;
   QLabel *consoleState = nullptr; // "Ready", "Running: ...", or that the console has ended
   // The receiver's fix, on the right; shown by "GNSS" (View and Device menus) and by itself when
   // the first sentence arrives, unless the user closed it.
@@ -80,6 +83,7 @@ private:
   void onRun();
   void onSubmitted(QString const &line);
   void onDump();
+  void onRestartConsole();
   void updateDeviceMenu();
   void updateReceivers();
   void buildGnssPanel(GnssFeed &gnss);
@@ -93,9 +97,10 @@ private:
   QLabel *statusPanel_ = nullptr;
   QLabel *consoleProblem_ = nullptr;
   ConsoleStatus *consoleStatus_ = nullptr;
-  QLabel *receiverProblem_ = nullptr; // why the receivers are not followed; empty while they are
-  QStringList receiverItems_;         // the receiver menu's captions and the chosen serial, as shown
-  bool saving_ = false;               // the keychain is waited for in a local event loop
+  QToolButton *restartButton_ = nullptr; // shown once the console has ended
+  QLabel *receiverProblem_ = nullptr;    // why the receivers are not followed; empty while they are
+  QStringList receiverItems_;            // the receiver menu's captions and the chosen serial, as shown
+  bool saving_ = false;                  // the keychain is waited for in a local event loop
   bool firstFrameDrawn_ = false;
 };
 

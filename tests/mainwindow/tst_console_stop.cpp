@@ -87,7 +87,7 @@ class TestConsoleStop : public QObject {
   Q_OBJECT
 
 private slots:
-  void consoleMenuHoldsStopFindClearAndDump();
+  void consoleMenuHoldsStopFindClearDumpAndRestart();
   void stopEndsTheCommandAndKeepsTheInterpreter_data();
   void stopEndsTheCommandAndKeepsTheInterpreter();
   void nothingRunningSaysSo();
@@ -106,14 +106,15 @@ private slots:
   void runningText();
 };
 
-void TestConsoleStop::consoleMenuHoldsStopFindClearAndDump() {
+void TestConsoleStop::consoleMenuHoldsStopFindClearDumpAndRestart() {
   AppFixture app;
   QMenu *console = app.main().menuBar()->actions().last()->menu();
   QCOMPARE(app.main().menuBar()->actions().last()->text(), QStringLiteral("&Console"));
   QStringList items;
   for (QAction *item : console->actions())
     items << item->text() + (item->isEnabled() ? "" : " (off)");
-  QCOMPARE(items, (QStringList{"Stop command\tCtrl+Break", "Find...", "Clear", "Dump Screen Output"}));
+  QCOMPARE(items,
+           (QStringList{"Stop command\tCtrl+Break", "Find...", "Clear", "Dump Screen Output", "", "Restart console"}));
   QCOMPARE(app.main().stopAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Pause));
   // The pane's context menu keeps its item: the same action.
   QVERIFY(app.main().paneMenu->actions().contains(app.main().dumpAction));

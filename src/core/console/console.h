@@ -38,14 +38,24 @@ public:
     QString interpreter;                      // as COMSPEC names it, or the default
     QString reason;                           // the system's text when it could not start
     std::vector<platform::SystemError> pipes; // failed steps of the pipes' creation
+
+    // Why the console does not run, for the status bar; empty when it started.
+    QString problem() const;
   };
 
   explicit Console(QObject *parent = nullptr);
-  // Asks the interpreter to end ("EXIT"), stops the reader and closes the pipes.
+  // Asks the interpreter to end ("EXIT"), stops the reader, closes the pipes and ends whatever
+  // the interpreter leaves running (endInterpreterSession), so that nothing the console started
+  // outlives the program unless it made itself a daemon.
   ~Console() override;
 
-  // Creates the pipes and starts the interpreter. Call once.
+  // Creates the pipes and starts the interpreter, in the program's current folder. Call once;
+  // restart() starts it again.
   StartResult start();
+  // Ends the interpreter and everything it runs, and starts a new one as start() does: shell
+  // level 1, no stop under way. The pane keeps its text and gets a notice that a new console
+  // started (or why it did not); restarted() follows.
+  StartResult restart();
   bool isRunning() const { return writer_ != nullptr; }
 
   // Handles `line` as if typed into the command line: CLS clears (only a line end reaches the
@@ -99,8 +109,11 @@ signals:
   void writeFailed(int code);
   // One line of the console's own for the pane, such as the outcome of a stop.
   void notice(QString const &line);
-  // The interpreter has ended (killed from outside, or ended by a line it ran). Once.
+  // The interpreter has ended (killed from outside, or ended by a line it ran), and what it left
+  // running has been ended too. Once per interpreter.
   void interpreterEnded();
+  // restart() has started a new interpreter, or tried to.
+  void restarted();
 
 private:
   // `line` as typed and shown, and `bytes` as the interpreter gets them.
@@ -109,6 +122,10 @@ private:
   QString runningCommandLine(std::vector<platform::ProcessEntry> const &processes,
                              std::chrono::milliseconds *elapsed = nullptr) const;
   void advanceStop();
+  // Stops the reader and writer, closes the pipes and ends the interpreter's session; `sayExit`
+  // writes "EXIT" first, as the program's end does.
+  void shutDown(bool sayExit);
+  void onInterpreterEnded(int generation);
   // Shows what the reader has read, on the user-interface thread.
   void takeChunks();
   void show(ConsoleChunk &chunk);
@@ -128,6 +145,7 @@ private:
   QString stoppedLine_;              // what the stop was asked for
   bool stopping_ = false;            // from the request until its notice is out
   std::function<void()> afterDrain_; // runs once the reader has passed its drain mark
+  int generation_ = 0;               // counts interpreters: a late word of an earlier one is ignored
 };
 
 } // namespace console
