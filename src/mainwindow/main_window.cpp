@@ -21,11 +21,15 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QScreen>
+#include <QSet>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QWindow>
@@ -157,11 +161,46 @@ void MainWindow::buildGnssPanel(GnssFeed &gnss) {
   });
 }
 
+namespace {
+
+class ScrollingMenuStyle : public QProxyStyle {
+public:
+  int styleHint(StyleHint hint, QStyleOption const *option, QWidget const *widget,
+                QStyleHintReturn *returned) const override {
+    return hint == SH_Menu_Scrollable ? 1 : QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
+// An open menu takes its size hint again at every change of an item: kept to the screen's height,
+// so that it scrolls and paints only the items in sight.
+class ScrollingMenu : public QMenu {
+public:
+  using QMenu::QMenu;
+  QSize sizeHint() const override {
+    QSize size = QMenu::sizeHint();
+    if (QScreen const *shown = screen())
+      size.setHeight(std::min(size.height(), shown->availableGeometry().height()));
+    return size;
+  }
+};
+
+} // namespace
+
 void MainWindow::buildMenus() {
   QMenu *device = menuBar()->addMenu(QStringLiteral("&Device"));
   connectAction = device->addAction(QStringLiteral("Connect"), &device_, &device::DeviceLink::connectDevice);
   disconnectAction = device->addAction(QStringLiteral("Disconnect"), &device_, &device::DeviceLink::disconnectDevice);
-  receiverMenu = device->addMenu(QStringLiteral("Receiver"));
+  receiverMenu = new ScrollingMenu(QStringLiteral("Receiver"), this);
+  device->addMenu(receiverMenu);
+  // A bench of receivers is more than a screen's height of items: the menu scrolls, rather than
+  // growing column after column off the screen, each painted at every change.
+  auto *scrolling = new ScrollingMenuStyle;
+  scrolling->setParent(receiverMenu);
+  receiverMenu->setStyle(scrolling);
+  receiverGroup_ = new QActionGroup(receiverMenu);
+  receiverPlaceholder_ = new QAction(receiverMenu);
+  receiverPlaceholder_->setEnabled(false);
+  receiverMenu->addAction(receiverPlaceholder_);
   device->addAction(gnssAction);
   struct Item {
     char const *caption;
@@ -248,32 +287,84 @@ void MainWindow::updateReceivers() {
   // the pointer is, a round trip that holds the window up while the display is busy.
   receiverProblem_->setText(following ? QString() : device_.receiverProblem());
 
+  std::vector<device::adbhost::Device> const &receivers = device_.receivers();
   QStringList items;
-  for (device::adbhost::Device const &receiver : device_.receivers())
-    items.append(device::receiverMenuText(receiver));
-  if (items.isEmpty())
-    items.append(following ? QStringLiteral("No receiver attached") : QStringLiteral("Receivers are not followed"));
-  items.append(QString::fromStdString(device_.chosenReceiver()));
-  // Rebuilt only when it changes, so that an open menu keeps its place.
-  if (items == receiverItems_)
+  std::vector<QByteArray> serials;
+  for (device::adbhost::Device const &receiver : receivers) {
+    // An ampersand in a serial is text, not a mnemonic.
+    items.append(device::receiverMenuText(receiver).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    serials.push_back(QByteArray::fromStdString(receiver.serial));
+  }
+  QByteArray const chosen = QByteArray::fromStdString(device_.chosenReceiver());
+  receiverPlaceholder_->setText(following ? QStringLiteral("No receiver attached")
+                                          : QStringLiteral("Receivers are not followed"));
+  // Left alone while nothing changed, so that an open menu keeps its place.
+  if (items == receiverItems_ && chosen == receiverChosen_)
     return;
   receiverItems_ = items;
-  qDeleteAll(receiverMenu->findChildren<QActionGroup *>());
-  receiverMenu->clear();
-  if (device_.receivers().empty()) {
-    receiverMenu->addAction(items.front())->setEnabled(false);
-    return;
+  receiverChosen_ = chosen;
+
+  // An open menu lays itself out again after every item added, changed or removed, so only the
+  // items that changed are touched: one receiver's new state costs one layout, not one per item.
+  // When much of the list changed, the menu is closed first and the changes cost nothing to show.
+  QHash<QByteArray, QAction *> old;
+  for (QAction *item : receiverActions_)
+    old.insert(item->data().toByteArray(), item);
+  QSet<QByteArray> const now(serials.begin(), serials.end());
+  std::size_t touched = 0;
+  for (std::size_t i = 0; i < serials.size(); ++i) {
+    QAction *item = old.value(serials[i]);
+    touched += !item || item->text() != items[qsizetype(i)] || item->isChecked() != (serials[i] == chosen);
   }
-  auto *group = new QActionGroup(receiverMenu);
-  for (device::adbhost::Device const &receiver : device_.receivers()) {
-    // An ampersand in a serial is text, not a mnemonic.
-    QAction *item =
-        receiverMenu->addAction(device::receiverMenuText(receiver).replace(QLatin1Char('&'), QStringLiteral("&&")));
-    item->setCheckable(true);
-    item->setChecked(receiver.serial == device_.chosenReceiver());
-    item->setActionGroup(group);
-    connect(item, &QAction::triggered, &device_, [this, serial = receiver.serial] { device_.selectReceiver(serial); });
+  std::vector<QAction *> staying; // the items kept, in the menu's order
+  for (QAction *item : receiverActions_)
+    if (now.contains(item->data().toByteArray()))
+      staying.push_back(item);
+    else
+      ++touched;
+  // Kept items that would have to change places among themselves: the list is laid out anew.
+  std::vector<QAction *> wantedOrder;
+  for (QByteArray const &serial : serials)
+    if (QAction *item = old.value(serial))
+      wantedOrder.push_back(item);
+  bool reordered = wantedOrder != staying;
+  constexpr std::size_t kChangedInPlace = 16;
+  if ((reordered || touched > kChangedInPlace) && receiverMenu->isVisible())
+    receiverMenu->hide();
+
+  for (QAction *item : receiverActions_)
+    if (!now.contains(item->data().toByteArray()) || reordered) {
+      receiverMenu->removeAction(item);
+      if (!now.contains(item->data().toByteArray())) {
+        old.remove(item->data().toByteArray());
+        delete item;
+      }
+    }
+  receiverActions_.assign(serials.size(), nullptr);
+  // From the end, so that each new item goes in before the one that follows it.
+  QAction *before = nullptr;
+  for (std::size_t i = serials.size(); i-- > 0;) {
+    QAction *item = old.value(serials[i]);
+    bool inMenu = item && !reordered;
+    if (!item) {
+      item = new QAction(receiverMenu);
+      item->setCheckable(true);
+      item->setData(serials[i]);
+      item->setActionGroup(receiverGroup_);
+      connect(item, &QAction::triggered, &device_,
+              [this, item] { device_.selectReceiver(item->data().toByteArray().toStdString()); });
+    }
+    item->setText(items[qsizetype(i)]);
+    item->setChecked(serials[i] == chosen);
+    if (!inMenu)
+      receiverMenu->insertAction(before, item);
+    receiverActions_[i] = item;
+    before = item;
   }
+  if (serials.empty())
+    receiverMenu->addAction(receiverPlaceholder_);
+  else
+    receiverMenu->removeAction(receiverPlaceholder_);
 }
 
 QString MainWindow::statusText() const { return statusPanel_->text(); }

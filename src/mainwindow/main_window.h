@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <array>
+#include <vector>
 
 namespace console {
 class Console;
@@ -21,6 +22,7 @@ class FindBar;
 class GnssFeed;
 class GnssPanel;
 class QAction;
+class QActionGroup;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -97,10 +99,14 @@ private:
   QLabel *statusPanel_ = nullptr;
   QLabel *consoleProblem_ = nullptr;
   ConsoleStatus *consoleStatus_ = nullptr;
-  QToolButton *restartButton_ = nullptr; // shown once the console has ended
-  QLabel *receiverProblem_ = nullptr;    // why the receivers are not followed; empty while they are
-  QStringList receiverItems_;            // the receiver menu's captions and the chosen serial, as shown
-  bool saving_ = false;                  // the keychain is waited for in a local event loop
+  QToolButton *restartButton_ = nullptr;   // shown once the console has ended
+  QLabel *receiverProblem_ = nullptr;      // why the receivers are not followed; empty while they are
+  QStringList receiverItems_;              // the receiver menu's captions, as shown
+  QByteArray receiverChosen_;              // the serial checked in it
+  std::vector<QAction *> receiverActions_; // one per receiver, in the menu's order; serial as data
+  QActionGroup *receiverGroup_ = nullptr;
+  QAction *receiverPlaceholder_ = nullptr; // "No receiver attached", alone in the menu
+  bool saving_ = false;                    // the keychain is waited for in a local event loop
   bool firstFrameDrawn_ = false;
 };
 
