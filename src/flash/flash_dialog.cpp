@@ -77,11 +77,10 @@ void FlashDialog::buildForm() {
   progressBar->setAccessibleName(QStringLiteral("Flash progress"));
   activityLabel = new QLabel(this);
   activityLabel->setWordWrap(true);
-  activityLabel->setAccessibleName(QStringLiteral("Flash activity"));
   // Two lines kept free, so that the window does not jump when the words change.
   activityLabel->setMinimumHeight(2 * activityLabel->fontMetrics().lineSpacing());
+  // The two message labels have no names of their own: a screen reader reads their text.
   receiverLabel = new QLabel(this);
-  receiverLabel->setAccessibleName(QStringLiteral("Receiver in fastboot mode"));
 
   // One row a partition: its check box, the image, the browse button; the progress words under
   // the images.

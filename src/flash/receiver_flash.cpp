@@ -106,8 +106,10 @@ void ReceiverFlash::onTick() {
     progress_.waiting(int(waitingClock_.elapsed() / 1000));
     show();
   }
-  // The rounds are fastboot's time to begin writing; a write begun is never cut off.
-  if (rule_.writing() || ++round_ < kFlashSteps[step_].rounds)
+  // The rounds are fastboot's time to begin the step. Once it sends or writes, the step waits for
+  // its verdict however long it takes: a bench shares the USB bus, so sending takes longer than
+  // alone, and a write begun is never cut off.
+  if (begun_ || ++round_ < kFlashSteps[step_].rounds)
     return;
   tick_.stop();
   failure_ = kFlashSteps[step_].error;
@@ -133,6 +135,7 @@ void ReceiverFlash::beginStep(std::size_t step) {
   round_ = 0;
   waiting_ = false;
   rule_.restart();
+  begun_ = false;
   stepVerdict_ = FlashStepRule::Verdict::Pending;
   failure_.clear();
   lines_ = device::FastbootLineReader();
@@ -173,6 +176,8 @@ void ReceiverFlash::onOutput() {
     } else if (event.kind != device::FastbootEvent::Kind::Waiting) {
       waiting_ = false;
     }
+    begun_ = begun_ || event.kind == device::FastbootEvent::Kind::Sending ||
+             event.kind == device::FastbootEvent::Kind::Writing;
     moved = progress_.take(event) || moved;
     if (stepVerdict_ != FlashStepRule::Verdict::Pending)
       continue;

@@ -94,6 +94,7 @@ private:
   std::size_t step_ = 0;
   int round_ = 0;
   FlashStepRule rule_;
+  bool begun_ = false; // fastboot reported sending or writing the step under way
   FlashStepRule::Verdict stepVerdict_ = FlashStepRule::Verdict::Pending;
   std::string failure_; // fastboot's reason for the step under way
   bool waiting_ = false;

@@ -115,14 +115,16 @@ void MainWindow::buildWindow() {
   paneMenu->insertAction(first, dumpAction);
   paneMenu->insertSeparator(first);
 
+  // The status bar's labels have no names of their own: a screen reader reads them by their text
+  // ("Ready", "Running: ...", a receiver's hint).
   statusPanel_ = new QLabel;
-  statusPanel_->setMinimumWidth(100);
+  // "Disconnect" and room to spare, so that the hints beside it keep their place.
+  statusPanel_->setMinimumWidth(statusPanel_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 16);
   statusBar()->addWidget(statusPanel_);
   consoleProblem_ = new QLabel;
   consoleProblem_->setVisible(false);
   statusBar()->addWidget(consoleProblem_, 1);
   consoleState = new QLabel;
-  consoleState->setAccessibleName(QStringLiteral("Console state"));
   consoleState->setVisible(false);
   statusBar()->addPermanentWidget(consoleState);
   restartButton_ = new QToolButton;
@@ -131,7 +133,6 @@ void MainWindow::buildWindow() {
   restartButton_->setVisible(false);
   statusBar()->addPermanentWidget(restartButton_);
   receiverProblem_ = new QLabel;
-  receiverProblem_->setAccessibleName(QStringLiteral("Receivers"));
   // A hint longer than the window goes on in a second line rather than out of sight.
   receiverProblem_->setWordWrap(true);
   statusBar()->addWidget(receiverProblem_, 1);
@@ -242,10 +243,9 @@ void MainWindow::buildMenus() {
   menuBar()->addMenu(QStringLiteral("&View"))->addAction(gnssAction);
 
   QMenu *consoleMenu = menuBar()->addMenu(QStringLiteral("&Console"));
-  // Shown as the key is named on the keyboard: Qt would name Ctrl+Break after the Pause key.
-  stopAction =
-      consoleMenu->addAction(QStringLiteral("Stop command\tCtrl+Break"), &console_, &console::Console::stopCommand);
-  // X11 reports Ctrl+Break as Ctrl+Pause; Windows as Ctrl+Cancel (VK_CANCEL).
+  stopAction = consoleMenu->addAction(QStringLiteral("Stop command"), &console_, &console::Console::stopCommand);
+  // The shortcut, not the text, carries the key: a screen reader reads the name without it. X11
+  // reports Ctrl+Break as Ctrl+Pause; Windows as Ctrl+Cancel (VK_CANCEL).
   stopAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Pause), QKeySequence(Qt::CTRL | Qt::Key_Cancel)});
   stopAction->setEnabled(false);
   installStopKey(commandBox->lineEdit(), stopAction);

@@ -47,6 +47,7 @@ private slots:
   void wholeBench();
   void stopOneAfterBoot();
   void stopAllWhileAppearing();
+  void longSendingIsWaitedFor();
 };
 
 void TestBenchFlash::wholeBench() {
@@ -126,6 +127,16 @@ void TestBenchFlash::stopAllWhileAppearing() {
   run.bench.stopAllAfterThisPartition();
   QVERIFY(run.wait());
   QCOMPARE(run.verdicts(), (QStringList{"stopped before flashing", "stopped after boot"}));
+}
+
+void TestBenchFlash::longSendingIsWaitedFor() {
+  // Sending the boot image outlasts its ten rounds; once fastboot has begun, the step waits.
+  BenchRig rig("RXSEND01 1-4.1 fastboot slowsend\nRXFAST02 1-4.2 fastboot fast\n");
+  rig.write(QStringLiteral("slow-delay"), QByteArray::number(1.6 * testSlowdown()));
+  Run run(rig);
+  run.bench.start(rig.setups({true, false, false}, 100));
+  QVERIFY(run.wait());
+  QCOMPARE(run.verdicts(), (QStringList{"done", "done"}));
 }
 
 QTEST_GUILESS_MAIN(TestBenchFlash)

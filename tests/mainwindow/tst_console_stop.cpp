@@ -113,8 +113,7 @@ void TestConsoleStop::consoleMenuHoldsStopFindClearDumpAndRestart() {
   QStringList items;
   for (QAction *item : console->actions())
     items << item->text() + (item->isEnabled() ? "" : " (off)");
-  QCOMPARE(items,
-           (QStringList{"Stop command\tCtrl+Break", "Find...", "Clear", "Dump Screen Output", "", "Restart console"}));
+  QCOMPARE(items, (QStringList{"Stop command", "Find...", "Clear", "Dump Screen Output", "", "Restart console"}));
   QCOMPARE(app.main().stopAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Pause));
   // The pane's context menu keeps its item: the same action.
   QVERIFY(app.main().paneMenu->actions().contains(app.main().dumpAction));
