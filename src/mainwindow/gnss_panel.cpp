@@ -19,6 +19,17 @@ namespace {
 
 QString const kDash = QStringLiteral("\u2014");
 
+// A scroll area whose size hint stays what it was when the panel was built: values changing width
+// must not resize the dock, which would lay the whole output pane out again beside it.
+class SteadyScrollArea : public QScrollArea {
+public:
+  QSize sizeHint() const override { return hint_; }
+  void fixHint() { hint_ = QScrollArea::sizeHint(); }
+
+private:
+  QSize hint_;
+};
+
 QString decimals(std::optional<double> value, int places, QString const &unit = QString()) {
   return value ? QString::number(*value, 'f', places) + unit : kDash;
 }
@@ -114,10 +125,11 @@ GnssPanel::GnssPanel(GnssFeed &feed, QWidget *parent) : QDockWidget(QStringLiter
   satelliteTable->setMinimumHeight(160);
   layout->addWidget(satelliteTable, 1);
 
-  auto *scroll = new QScrollArea;
+  auto *scroll = new SteadyScrollArea;
   scroll->setWidgetResizable(true);
   scroll->setWidget(content);
   scroll->setMinimumWidth(content->sizeHint().width() + 20);
+  scroll->fixHint();
   setWidget(scroll);
 
   connect(&feed, &GnssFeed::changed, this, &GnssPanel::refresh);
@@ -131,7 +143,9 @@ void GnssPanel::refresh() {
   bool const nothing = s == gnss::FixState();
   QString fix = s.quality ? QString::fromLatin1(gnss::fixWords(*s.quality).data()) : kDash;
   showValue(fixLabel, QStringLiteral("Fix"), fix);
-  fixLabel->setStyleSheet(fixStyle(s.quality));
+  // Set only when it changes: a style sheet is polished again with every setting.
+  if (QString const style = fixStyle(s.quality); fixLabel->styleSheet() != style)
+    fixLabel->setStyleSheet(style);
 
   int const inView = int(s.satellites.size());
   QString satellites = kDash;

@@ -24,8 +24,6 @@
 
 namespace {
 
-int const kWait = 5000;
-
 // Opens the dialog through a menu item and runs `whileOpen` inside its modal loop; a dialog still
 // open afterwards is cancelled.
 void openThrough(AppFixture &app, QAction *item, std::function<void()> const &whileOpen) {
@@ -94,14 +92,14 @@ void TestNtripGnss::fromReceiverGivesTheFixAsGga() {
   AppFixture app;
   QFile epochs(QStringLiteral(ROVANTA_TEST_DATA "/nmea-rtk-epochs.log"));
   QVERIFY(epochs.open(QIODevice::ReadOnly));
-  app.writeToolFile(QStringLiteral("nmea"), epochs.readAll());
   openThrough(app, app.main().roverAction, [&] {
     QVERIFY(app.ntrip().fromReceiverButton->isVisible());
     QVERIFY(!app.ntrip().fromReceiverButton->isEnabled());
     QVERIFY(app.ntrip().fromReceiverButton->toolTip().startsWith(QStringLiteral("Off: no fix from the receiver")));
   });
-  app.type(QStringLiteral("cat adbtool/nmea"));
-  QTRY_VERIFY_WITH_TIMEOUT(app.application().gnss().state().lastFix, kWait * testSlowdown());
+  // Handed to the feed as the console hands it its chunks (the console's part is the panel's test).
+  app.application().gnss().take(epochs.readAll().toStdString());
+  QTRY_VERIFY(app.application().gnss().state().lastFix);
   QString sentence;
   openThrough(app, app.main().roverAction, [&] {
     QPushButton *button = app.ntrip().fromReceiverButton;
