@@ -286,7 +286,7 @@ void TestFlashSteps::shQuotedPathIsOneLiteralWord() {
   QFETCH(QString, path);
   QProcess sh;
   sh.setWorkingDirectory(QDir::tempPath());
-  std::string word = quotedForInterpreter(path.toStdString(), Quoting::Sh);
+  std::string word = platform::quotedWord(path.toStdString(), platform::Quoting::Sh);
   // Each word on its own line: a split path shows as more than one line.
   sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), "printf '%s\\n' " + QString::fromStdString(word)});
   QVERIFY(sh.waitForFinished(5000));
@@ -306,8 +306,8 @@ void TestFlashSteps::cmdQuotedPath_data() {
 void TestFlashSteps::cmdQuotedPath() {
   QFETCH(QString, path);
   QFETCH(QString, word);
-  QCOMPARE(QString::fromStdString(quotedForInterpreter(path.toStdString(), Quoting::Cmd)), word);
-  QCOMPARE(QString::fromStdString(flashArguments(kFlashSteps[0], path.toStdString(), Quoting::Cmd)),
+  QCOMPARE(QString::fromStdString(platform::quotedWord(path.toStdString(), platform::Quoting::Cmd)), word);
+  QCOMPARE(QString::fromStdString(flashArguments(kFlashSteps[0], path.toStdString(), platform::Quoting::Cmd)),
            "flash boot " + word);
 }
 

@@ -126,7 +126,7 @@ void DeviceLink::sendFastboot(std::string_view tail) {
 void DeviceLink::sendLine(std::string const &line) {
   // With several receivers attached, adb and fastboot refuse to guess which one is meant.
   bool addressed = !chosen_.empty() && receivers_.size() > 1;
-  console_.submitLine(addressed ? withReceiverOption(line, serialWord(chosen_, platform::kCmdInterpreter)) : line);
+  console_.submitLine(addressed ? withReceiverOption(line, serialWord(chosen_, platform::kConsoleQuoting)) : line);
 }
 
 void DeviceLink::take(int pipeIndex, std::string const &chunk) {
