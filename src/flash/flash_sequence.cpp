@@ -5,21 +5,8 @@
 
 #include <QStringList>
 
-std::string quotedForInterpreter(std::string_view path, Quoting quoting) {
-  char const quote = quoting == Quoting::Sh ? '\'' : '"';
-  std::string word(1, quote);
-  for (char c : path) {
-    if (c != quote)
-      word += c;
-    else if (quoting == Quoting::Sh)
-      word += "'\\''";
-  }
-  word += quote;
-  return word;
-}
-
-std::string flashArguments(FlashStep const &step, std::string_view path, Quoting quoting) {
-  return std::string("flash ") + step.target + " " + quotedForInterpreter(path, quoting);
+std::string flashArguments(FlashStep const &step, std::string_view path, platform::Quoting quoting) {
+  return std::string("flash ") + step.target + " " + platform::quotedWord(path, quoting);
 }
 
 FlashSequence::FlashSequence(device::DeviceLink &device, FlashHost &host, int roundMs, QObject *parent)

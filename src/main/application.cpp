@@ -58,6 +58,7 @@ Application::Application(QString const &settingsFile)
   QThreadPool::globalInstance()->start([] { QFontMetrics(formFont()).height(); });
   // The interpreter starts first: it gets ready while the window is built.
   console::Console::StartResult started = console_->start();
+  device_->start();
   settings_->load();
   QAccessible::isActive(); // the first question connects to the accessibility bus
   mainWindow_ = std::make_unique<MainWindow>(*console_, *device_, *gnss_, *settings_);

@@ -65,6 +65,9 @@ QString fixStyle(std::optional<gnss::FixQuality> quality) {
 
 // A value and the accessible name that reads it with its caption.
 void showValue(QLabel *label, QString const &caption, QString const &value) {
+  // Unchanged values are left alone: each new name is an event for screen readers.
+  if (label->text() == value && !label->accessibleName().isEmpty())
+    return;
   label->setText(value);
   label->setAccessibleName(caption + QStringLiteral(": ") + value);
 }
@@ -121,7 +124,8 @@ GnssPanel::GnssPanel(GnssFeed &feed, QWidget *parent) : QDockWidget(QStringLiter
   satelliteTable->verticalHeader()->setDefaultSectionSize(satelliteTable->fontMetrics().height() + 6);
   satelliteTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
   satelliteTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-  satelliteTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // Measuring the contents would measure every cell again at every change of one.
+  satelliteTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   satelliteTable->setMinimumHeight(160);
   layout->addWidget(satelliteTable, 1);
 

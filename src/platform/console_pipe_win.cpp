@@ -24,7 +24,7 @@ void closeHandle(NativeHandle &handle) {
 int createPipe(NativeHandle &readEnd, NativeHandle &writeEnd) {
   SECURITY_ATTRIBUTES attributes = inheritable();
   // Windows' default anonymous pipe holds about 4 KiB, which caps a reader that looks between
-  // pauses near 0.4 MB/s per 10 ms; the size is a hint that the system rounds as it likes.
+  // pauses at 4 KiB a look; the size is a hint that the system rounds as it likes.
   if (!::CreatePipe(&readEnd, &writeEnd, &attributes, static_cast<DWORD>(kPipeSize)))
     return static_cast<int>(::GetLastError());
   return 0;

@@ -454,7 +454,9 @@ void TestAdbDeviceList::serialWords() {
   QFETCH(QString, serial);
   QFETCH(bool, forCmd);
   QFETCH(QString, word);
-  QCOMPARE(QString::fromStdString(device::serialWord(serial.toStdString(), forCmd)), word);
+  QCOMPARE(QString::fromStdString(
+               device::serialWord(serial.toStdString(), forCmd ? platform::Quoting::Cmd : platform::Quoting::Sh)),
+           word);
 }
 
 QTEST_GUILESS_MAIN(TestAdbDeviceList)

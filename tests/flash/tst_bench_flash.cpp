@@ -84,14 +84,11 @@ void TestBenchFlash::wholeBench() {
   QCOMPARE(callsFor(rig, QStringLiteral("RXUNPLG7")), all.mid(0, 2));
 
   // The pane holds each receiver's lines under a header naming it.
-  qsizetype failed = 0;
-  while (failed < run.pane.size() && !run.pane[failed].contains(QLatin1String("FAILED (remote: 'partition")))
-    ++failed;
-  QVERIFY(failed > 0 && failed < run.pane.size());
-  QCOMPARE(run.pane[failed - 1], QStringLiteral("RX3 (RXFAIL03):"));
-  qsizetype waiting = run.pane.indexOf(QStringLiteral("RX4 (RXNEVER4):"));
-  QVERIFY(waiting >= 0);
-  QVERIFY(run.pane[waiting + 1].contains(QLatin1String("-s RXNEVER4 reboot bootloader")));
+  QString const log = run.pane.join(QLatin1Char('\n'));
+  QVERIFY(log.contains(QRegularExpression(
+      QStringLiteral("RX3 \\(RXFAIL03\\):\\n(Sending 'system'.*\\n)?Writing 'system' +FAILED \\(remote: 'partition"))));
+  QVERIFY(
+      log.contains(QRegularExpression(QStringLiteral("RX4 \\(RXNEVER4\\):\\n\\S+/adb -s RXNEVER4 reboot bootloader"))));
 
   // The rows end with what they did, their bars full only where all was flashed.
   QCOMPARE(run.bench.receivers()[0]->percent(), 100);
@@ -111,7 +108,8 @@ void TestBenchFlash::stopOneAfterBoot() {
   QVERIFY(run.wait());
   QCOMPARE(run.verdicts(), (QStringList{"done", "stopped after boot"}));
   QCOMPARE(callsFor(rig, QStringLiteral("RXSLOW02")), QStringList{"fastboot flash boot"});
-  QVERIFY(run.pane.join('\n').contains(QRegularExpression(QStringLiteral("Writing 'boot' +OKAY"))));
+  QVERIFY(
+      run.pane.join('\n').contains(QRegularExpression(QStringLiteral("RX2 \\(RXSLOW02\\):\\nWriting 'boot' +OKAY"))));
   QVERIFY2(run.bench.summary().startsWith(QLatin1String("1 of 2 receivers flashed in 0:0")),
            qPrintable(run.bench.summary()));
   QVERIFY(run.bench.summary().endsWith(QLatin1String("; RX2 stopped after boot")));

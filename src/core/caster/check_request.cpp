@@ -1,5 +1,7 @@
 #include "check_request.h"
 
+#include "platform/interpreter_words.h"
+
 #include "core/caster/http_head.h"
 
 #include "rovanta_version.h"
@@ -7,7 +9,7 @@
 namespace caster {
 
 BaseMode baseMode(std::string_view text) {
-  std::string mode = lowerAscii(trimmed(text));
+  std::string mode = lowerAscii(platform::trimmed(text));
   if (mode == "http")
     return BaseMode::Http;
   if (mode == "ntrip1")
@@ -46,7 +48,7 @@ std::string base64(std::string_view bytes) {
 }
 
 std::string ggaSentence(std::string_view field) {
-  std::string_view sentence = trimmed(withoutCr(field));
+  std::string_view sentence = platform::trimmed(withoutCr(field));
   while (!sentence.empty() && (sentence.back() == '\n' || sentence.back() == '\r'))
     sentence.remove_suffix(1);
   if (sentence.size() < 7 || sentence[0] != '$' || sentence.substr(3, 4) != "GGA,")

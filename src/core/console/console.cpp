@@ -25,7 +25,7 @@ constexpr std::chrono::milliseconds kEndGrace{200};
 
 } // namespace
 
-Console::Console(QObject *parent) : QObject(parent) {
+Console::Console(QObject *parent) : LineConsole(parent) {
   stopTimer_.setInterval(kStopLookMs);
   connect(&stopTimer_, &QTimer::timeout, this, &Console::advanceStop);
 }
@@ -115,12 +115,17 @@ void Console::onInterpreterEnded(int generation) {
   emit interpreterEnded();
 }
 
-void Console::submit(QString const &line) {
+void Console::submit(QString const &line) { submit(line, text::toAnsi(line)); }
+
+void Console::submitLine(std::string const &line) { submit(text::fromAnsi(line), line); }
+
+void Console::submit(QString const &line, std::string bytes) {
   QString sent = line;
   switch (classifyCommand(line)) {
   case CommandWord::Cls:
     emit clearRequested();
     sent.clear();
+    bytes.clear();
     break;
   case CommandWord::Shell:
     ++shellLevel_;
@@ -135,7 +140,7 @@ void Console::submit(QString const &line) {
     break;
   }
   if (writer_) {
-    writer_->post(text::toAnsi(sent));
+    writer_->post(std::move(bytes));
     reader_->expectOutput();
     if (!sent.isEmpty())
       sentLines_.add(sent, SentLines::Clock::now());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/console/console_reader.h"
+#include "core/console/line_console.h"
 #include "core/console/running_command.h"
 
 #include "platform/console_pipe.h"
@@ -28,7 +29,7 @@ namespace console {
 
 class ConsoleWriter;
 
-class Console : public QObject {
+class Console : public LineConsole {
   Q_OBJECT
 
 public:
@@ -61,6 +62,9 @@ public:
   // interpreter), a shell word opens a nested level, EXIT leaves one or, at the outermost level,
   // asks the application to end. Does nothing but emit submitted() when no interpreter runs.
   void submit(QString const &line);
+  // The same for a line the program makes itself, in 8-bit text: its bytes reach the interpreter
+  // unchanged, also those the code page cannot show.
+  void submitLine(std::string const &line) override;
   int shellLevel() const { return shellLevel_; }
 
   // Chunks shown so far; each is shown under the header "Serial: N, time elapse:  S.sss".
@@ -101,9 +105,6 @@ signals:
   void clearRequested();
   // EXIT at the outermost level: the application ends, without saving its settings.
   void exitRequested();
-  // One chunk as shown: its header, then its text. Chunks come in the order they were read, and
-  // none while a handler of an earlier one still runs (a message box it shows, say).
-  void chunkShown(ConsoleChunk const &chunk);
   // A line could not be written; `code` is the system's error code. Once per failed line.
   void writeFailed(int code);
   // One line of the console's own for the pane, such as the outcome of a stop.
@@ -115,6 +116,8 @@ signals:
   void restarted();
 
 private:
+  // `line` as typed and shown, and `bytes` as the interpreter gets them.
+  void submit(QString const &line, std::string bytes);
   // The line that started what runs now; the program's name when no line is known.
   QString runningCommandLine(std::vector<platform::ProcessEntry> const &processes,
                              std::chrono::milliseconds *elapsed = nullptr) const;

@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace console {
-class Console;
+class LineConsole;
 }
 
 namespace device {
@@ -29,10 +29,13 @@ class DeviceLink : public QObject {
   Q_OBJECT
 
 public:
-  // Reads every chunk `console` shows; `console` must outlive the link. Starts following the adb
-  // server's device list at once.
-  explicit DeviceLink(console::Console &console, QObject *parent = nullptr);
+  // Reads every chunk `console` shows and sends its lines there; `console` must outlive the link.
+  // Until start(), the words in the console alone decide.
+  explicit DeviceLink(console::LineConsole &console, QObject *parent = nullptr);
   ~DeviceLink() override;
+
+  // Starts following the adb server's device list, on the port adb itself uses.
+  void start();
 
   DeviceState state() const { return state_; }
   bool isConnected() const { return state_ == DeviceState::Connected; }
@@ -92,7 +95,7 @@ private:
   void followReceivers();
   void endConnection(QString const &fallbackText);
 
-  console::Console &console_;
+  console::LineConsole &console_;
   AdbTracker *tracker_ = nullptr;
   bool following_ = false; // the state last came from the adb server's list
   bool session_ = false;   // Connect was chosen, and neither Disconnect nor a reboot from fastboot since

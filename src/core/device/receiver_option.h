@@ -2,6 +2,8 @@
 // after the tool's name.
 #pragma once
 
+#include "platform/interpreter_words.h"
+
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,6 @@ std::string withReceiverOption(std::string_view line, std::string_view serialWor
 // and ". _ : -" (as USB and network serials do), otherwise in single quotes for sh (a quote inside
 // becoming '\'') or double quotes for cmd.exe (which has no escape for a double quote, so those
 // are left out).
-std::string serialWord(std::string_view serial, bool forCmd);
+std::string serialWord(std::string_view serial, platform::Quoting quoting);
 
 } // namespace device
