@@ -70,6 +70,7 @@ done
 # The suite's programs that hold under Wine; the README says why the others do not yet.
 held='tst_cmd_console|tst_pane_text|tst_fastboot_lines|tst_adb_device_list|tst_no_keychain|tst_gga_position'
 held="$held|tst_flash_progress|tst_table_answer|tst_settings|tst_source_table|tst_browser_window"
+held="$held|tst_rtcm3|tst_caster_check"
 # As in the first part: the tests that run a console do so offscreen, with no display; those that
 # need real window handles (label "display") run on the windows platform plugin, on a display and
 # with a Wine server of their own.
