@@ -1,5 +1,6 @@
 // The output pane gives back exactly what was appended, however the view had to show it; screen
 // readers read what it shows; its context menu and the following of new output.
+#include "line_end.h"
 #include "mainwindow/console_pane.h"
 #include "pane_samples.h"
 
@@ -46,7 +47,7 @@ private slots:
 namespace {
 
 // Each entry is kept with the line end the system writes its own text with.
-QString eol() { return QString::fromLatin1(systemLineEnd()); }
+QString eol() { return QString::fromLatin1(platform::kLineEnd.data(), qsizetype(platform::kLineEnd.size())); }
 
 } // namespace
 
