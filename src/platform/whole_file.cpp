@@ -7,7 +7,11 @@ namespace platform {
 std::string readProblem(FileRead const &read) {
   if (read.outcome == FileRead::Outcome::NotAFile)
     return std::string("it is ") + read.kind + ", not a plain file";
-  return systemErrorText(read.error);
+  std::string text = systemErrorText(read.error);
+  // Wine has no description for ERROR_DIRECTORY_NOT_SUPPORTED: the problem must still be told.
+  if (text.empty() && read.outcome == FileRead::Outcome::Folder)
+    return "it is a directory, not a plain file";
+  return text;
 }
 
 } // namespace platform
