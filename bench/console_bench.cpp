@@ -30,8 +30,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -132,7 +134,7 @@ double stream(Application &rovanta, QString const &file, QByteArray const &lastL
   ConsolePane const *pane = rovanta.mainWindow().pane;
   QElapsedTimer t;
   t.start();
-  rovanta.console().submit(QStringLiteral("cat ") + fromAnsi(QFile::encodeName(file).toStdString()));
+  rovanta.console().submit(QStringLiteral("cat ") + text::fromAnsi(QFile::encodeName(file).toStdString()));
   waitUntil([&] {
     // Done once the file's last line is the last one shown (the pane adds a line end to every
     // chunk, so empty lines follow it).
@@ -236,15 +238,16 @@ int nmeaRun(qint64 megabytes) {
       return 1;
     }
   }
-  double streamSeconds[2] = {};
-  double gapMs[2] = {};
+  // Three of each, alternating, each in a fresh window: the machine's own drift falls on both.
+  std::vector<double> streamSeconds[2], gapMs[2];
   QString fix;
-  for (int decoding = 0; decoding < 2; ++decoding) {
+  for (int round = 0; round < 6; ++round) {
+    int const decoding = round % 2;
     double firstChunk = 0;
     std::unique_ptr<Application> rovanta =
-        startApplication(dir.filePath(QStringLiteral("bench%1.ini").arg(decoding)), firstChunk);
+        startApplication(dir.filePath(QStringLiteral("bench%1.ini").arg(round)), firstChunk);
     if (!decoding)
-      QObject::disconnect(&rovanta->console(), &Console::chunkShown, &rovanta->gnss(), nullptr);
+      QObject::disconnect(&rovanta->console(), &console::Console::chunkShown, &rovanta->gnss(), nullptr);
     qint64 longestGapNs = 0;
     QElapsedTimer tick;
     QTimer ticker;
@@ -255,23 +258,30 @@ int nmeaRun(qint64 megabytes) {
     });
     tick.start();
     ticker.start();
-    streamSeconds[decoding] = stream(*rovanta, file, lastLine);
+    streamSeconds[decoding].push_back(stream(*rovanta, file, lastLine));
     ticker.stop();
-    gapMs[decoding] = double(longestGapNs) / 1e6;
+    gapMs[decoding].push_back(double(longestGapNs) / 1e6);
     if (decoding)
       fix = rovanta->mainWindow().gnssStatus->text();
   }
+  auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  double const plainSeconds = median(streamSeconds[0]), nmeaSeconds = median(streamSeconds[1]);
+  double const plainGap = median(gapMs[0]), nmeaGap = median(gapMs[1]);
   double const mb = double(text.size()) / 1e6;
-  double const ratio = streamSeconds[0] / streamSeconds[1];
-  std::printf("text:                           %.0f MB of 80-column lines, one byte in ten NMEA\n", mb);
-  std::printf("without the decoder:            %.2f s (%.1f MB/s), longest gap %.1f ms\n", streamSeconds[0],
-              mb / streamSeconds[0], gapMs[0]);
+  double const ratio = plainSeconds / nmeaSeconds;
+  std::printf("text:                           %.0f MB of 80-column lines, one byte in ten NMEA; medians of three\n",
+              mb);
+  std::printf("without the decoder:            %.2f s (%.1f MB/s), longest gap %.1f ms\n", plainSeconds,
+              mb / plainSeconds, plainGap);
   std::printf("with the decoder:               %.2f s (%.1f MB/s), longest gap %.1f ms; status bar \"%s\"\n",
-              streamSeconds[1], mb / streamSeconds[1], gapMs[1], qPrintable(fix));
+              nmeaSeconds, mb / nmeaSeconds, nmeaGap, qPrintable(fix));
   std::printf("throughput with / without:      %.3f (target >= %.2f): %s\n", ratio, kNmeaRatioTarget,
               verdict(ratio >= kNmeaRatioTarget));
-  std::printf("longest gap with the decoder:   %.1f ms of a 5 ms timer (target <= %.0f ms): %s\n", gapMs[1],
-              kFreezeTargetMs, verdict(gapMs[1] <= kFreezeTargetMs));
+  std::printf("longest gap with the decoder:   %.1f ms of a 5 ms timer (target <= %.0f ms): %s\n", nmeaGap,
+              kFreezeTargetMs, verdict(nmeaGap <= kFreezeTargetMs));
   std::fflush(stdout);
   return 0;
 }

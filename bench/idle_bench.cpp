@@ -3,7 +3,11 @@
 // of its threads were woken (their context switches) and how much processor they took over a
 // stretch of idle time. A waiting shell in a terminal emulator shows no wake-ups at all.
 //
-//   idle_bench [seconds] [program]      (default 30 and the program built beside this benchmark)
+//   idle_bench [seconds] [program [arguments...]]
+//
+// The default is 30 s and the program built beside this benchmark. COMSPEC is /bin/sh unless the
+// environment names another interpreter; the Windows build runs as "idle_bench 30 wine64
+// Rovanta.exe" with COMSPEC naming cmd.exe (bench/run-idle-bench-wine.sh).
 #include "testkit/fake_adb_server.h"
 
 #include <QCoreApplication>
@@ -75,8 +79,9 @@ int main(int argc, char **argv) {
   QStringList const args = app.arguments();
   int const seconds = args.size() > 1 ? args[1].toInt() : 30;
   QString const program = args.size() > 2 ? args[2] : QStringLiteral(ROVANTA_PROGRAM);
+  QStringList const arguments = args.mid(3);
   if (seconds <= 0 || !QFileInfo(program).isExecutable()) {
-    std::fprintf(stderr, "usage: idle_bench [seconds] [program]\n");
+    std::fprintf(stderr, "usage: idle_bench [seconds] [program [arguments...]]\n");
     return 2;
   }
 
@@ -86,24 +91,30 @@ int main(int argc, char **argv) {
     return 1;
   }
   // The program keeps its settings beside itself: a copy in a scratch folder leaves the build alone.
+  // A program run by another (wine64 Rovanta.exe) is copied in its place.
   QTemporaryDir folder;
-  QString const copy = folder.filePath(QFileInfo(program).fileName());
+  QString const measured = arguments.isEmpty() ? program : arguments.first();
+  QString const copy = folder.filePath(QFileInfo(measured).fileName());
   // With an adbtool/ folder beside it the program stays in its own folder.
-  if (!QFile::copy(program, copy) || !QDir(folder.path()).mkdir(QStringLiteral("adbtool"))) {
-    std::fprintf(stderr, "cannot copy %s\n", qPrintable(program));
+  if (!QFile::copy(measured, copy) || !QDir(folder.path()).mkdir(QStringLiteral("adbtool"))) {
+    std::fprintf(stderr, "cannot copy %s\n", qPrintable(measured));
     return 1;
   }
   QProcess rovanta;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  env.insert(QStringLiteral("COMSPEC"), QStringLiteral("/bin/sh"));
+  if (!env.contains(QStringLiteral("COMSPEC")))
+    env.insert(QStringLiteral("COMSPEC"), QStringLiteral("/bin/sh"));
   env.insert(QStringLiteral("ANDROID_ADB_SERVER_PORT"), QString::number(adb.port()));
   rovanta.setProcessEnvironment(env);
   rovanta.setWorkingDirectory(folder.path());
   rovanta.setProcessChannelMode(QProcess::ForwardedChannels);
-  rovanta.start(copy, {});
+  if (arguments.isEmpty())
+    rovanta.start(copy, {});
+  else
+    rovanta.start(program, QStringList{copy} + arguments.mid(1));
   if (!rovanta.waitForStarted()) {
-    std::fprintf(stderr, "cannot start %s: %s\n", qPrintable(copy), qPrintable(rovanta.errorString()));
+    std::fprintf(stderr, "cannot start %s: %s\n", qPrintable(program), qPrintable(rovanta.errorString()));
     return 1;
   }
   qint64 const pid = rovanta.processId();

@@ -86,7 +86,7 @@ int main(int argc, char **argv) {
   timer.start();
   for (int i = 0; bytes < total; ++i) {
     std::string text = chunk(line, i == 0);
-    auto entry = std::make_shared<PaneEntry const>(makePaneEntry({text, "\n"}));
+    auto entry = std::make_shared<console::PaneEntry const>(console::makePaneEntry({text, "\n"}));
     written.add(text);
     written.add("\n");
     bytes += text.size() + 1;

@@ -4,7 +4,12 @@
 # there is none).
 set -euo pipefail
 if [[ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]]; then
-  exec dbus-run-session -- "$0" "$@"
+  # A private session's accessibility bus puts its socket under XDG_RUNTIME_DIR, else in
+  # ~/.cache/at-spi, where another test's session ending beside this one would take it away.
+  runtime=$(mktemp -d)
+  trap 'rm -rf "$runtime"' EXIT
+  XDG_RUNTIME_DIR=$runtime dbus-run-session -- "$0" "$@"
+  exit
 fi
 # Qt looks for the accessibility bus but does not start it; asking for its address does.
 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null

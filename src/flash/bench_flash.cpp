@@ -7,12 +7,18 @@
 
 BenchFlash::BenchFlash(QString fastbootProgram, int watchMs, QObject *parent)
     : QObject(parent), watch_(std::move(fastbootProgram), watchMs) {
-  connect(&watch_, &FastbootWatch::devicesSeen, this, [this](std::vector<adbhost::Device> const &devices) {
-    for (auto const &receiver : receivers_)
-      receiver->takeFastbootList(devices);
-    followWatch();
-  });
-  connect(&watch_, &FastbootWatch::failed, this, &BenchFlash::paneText);
+  connect(&watch_, &device::FastbootWatch::devicesSeen, this,
+          [this](std::vector<device::adbhost::Device> const &devices) {
+            for (auto const &receiver : receivers_)
+              receiver->takeFastbootList(devices);
+            followWatch();
+          });
+  connect(&watch_, &device::FastbootWatch::failed, this, &BenchFlash::paneText);
+  // The pane gets the receivers' lines together, a few times a second: eight receivers ending a
+  // partition at once would otherwise append dozens of entries in one turn of the event loop.
+  paneFlush_.setSingleShot(true);
+  paneFlush_.setInterval(kPaneFlushMs);
+  connect(&paneFlush_, &QTimer::timeout, this, &BenchFlash::flushPane);
   starter_.setInterval(0);
   connect(&starter_, &QTimer::timeout, this, &BenchFlash::startNext);
 }
@@ -37,8 +43,9 @@ void BenchFlash::start(std::vector<ReceiverFlashSetup> setups) {
     QString const header =
         flash->name() + QStringLiteral(" (") + QString::fromStdString(flash->selector()) + QStringLiteral("):");
     connect(flash, &ReceiverFlash::output, this, [this, header](QString const &text) {
-      emit paneText(header);
-      emit paneText(text.endsWith(QLatin1Char('\n')) ? text.chopped(1) : text);
+      paneLines_ << header << (text.endsWith(QLatin1Char('\n')) ? text.chopped(1) : text);
+      if (!paneFlush_.isActive())
+        paneFlush_.start();
     });
     connect(flash, &ReceiverFlash::changed, this, [this, index] { emit receiverChanged(index); });
     connect(flash, &ReceiverFlash::finished, this, &BenchFlash::onReceiverFinished, Qt::QueuedConnection);
@@ -73,6 +80,14 @@ void BenchFlash::rebootFlashed() {
       receiver->reboot();
 }
 
+void BenchFlash::flushPane() {
+  paneFlush_.stop();
+  if (paneLines_.isEmpty())
+    return;
+  emit paneText(paneLines_.join(QLatin1Char('\n')));
+  paneLines_.clear();
+}
+
 void BenchFlash::followWatch() {
   watch_.setActive(
       std::any_of(receivers_.begin(), receivers_.end(), [](auto const &receiver) { return receiver->isAppearing(); }));
@@ -87,6 +102,7 @@ void BenchFlash::onReceiverFinished() {
   for (auto const &receiver : receivers_)
     outcomes.push_back({receiver->name().toStdString(), receiver->flashed(), receiver->verdict().toStdString()});
   summary_ = QString::fromStdString(benchflash::benchSummary(outcomes, clock_.elapsed()));
+  flushPane();
   emit paneText(summary_);
   emit finished(summary_);
 }

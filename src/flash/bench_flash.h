@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <memory>
@@ -37,7 +38,8 @@ public:
 
 signals:
   void receiverChanged(int index);
-  // Text for the pane: a header naming the receiver, or what its tools printed.
+  // Text for the pane: what the receivers' tools printed, each piece under a line naming its
+  // receiver ("RX2 (usb:1-4.2):"); at the end the summary.
   void paneText(QString const &text);
   void finished(QString const &summary);
 
@@ -46,12 +48,16 @@ private:
   void followWatch();
   bool receiversRunning() const;
   void startNext();
+  void flushPane();
 
-  FastbootWatch watch_;
+  device::FastbootWatch watch_;
   std::vector<std::unique_ptr<ReceiverFlash>> receivers_;
   QElapsedTimer clock_;
   QString summary_;
   bool running_ = false;
+  static constexpr int kPaneFlushMs = 100;
+  QStringList paneLines_; // headers and output not yet in the pane
+  QTimer paneFlush_;
   QTimer starter_;
   std::size_t started_ = 0;
 };

@@ -13,7 +13,9 @@
 
 #include "platform/tool_names.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,53 +30,38 @@ constexpr char const *kImageFilters[] = {"bootloader image (img)|*.img", "system
 
 } // namespace
 
-FlashDialog::FlashDialog(SettingsStore &settings, DeviceLink &device, QWidget *parent)
+FlashDialog::FlashDialog(settings::SettingsStore &settings, device::DeviceLink &device, QWidget *parent)
     : QDialog(parent), settings_(settings), device_(device), sequence_(device, *this),
       fastbootWatch_(QString::fromLatin1(platform::kFastboot.data(), qsizetype(platform::kFastboot.size()))),
       bench_(QString::fromLatin1(platform::kFastboot.data(), qsizetype(platform::kFastboot.size()))) {
   buildForm();
   buildBench();
   connect(&sequence_, &FlashSequence::finished, this, [this] { setBusy(false); });
-  connect(&fastbootWatch_, &FastbootWatch::devicesSeen, this, &FlashDialog::showFastbootDevices);
-  connect(&fastbootWatch_, &FastbootWatch::failed, receiverLabel, &QLabel::setText);
+  connect(&fastbootWatch_, &device::FastbootWatch::devicesSeen, this, &FlashDialog::showFastbootDevices);
+  connect(&fastbootWatch_, &device::FastbootWatch::failed, receiverLabel, &QLabel::setText);
 }
 
 void FlashDialog::buildForm() {
   setWindowTitle(QStringLiteral("Flash Dialog"));
   setFont(formFont());
-  setFixedSize(501, 230);
-  auto button = [this](char const *caption, QRect const &place) {
-    auto *made = new QPushButton(QString::fromLatin1(caption), this);
-    made->setGeometry(place);
-    return made;
-  };
-  okButton = button("OK", {418, 132, 75, 25});
-  cancelButton = button("Cancel", {229, 132, 75, 25});
+  auto button = [this](char const *caption) { return new QPushButton(QString::fromLatin1(caption), this); };
+  okButton = button("OK");
+  cancelButton = button("Cancel");
   cancelButton->setVisible(false);
-  downloadButton = button("Download", {8, 136, 75, 25});
+  downloadButton = button("Download");
   downloadButton->setDefault(true);
-  stopButton = button("Stop after this partition", {90, 136, 150, 25});
-  stopButton->resize(std::max(stopButton->width(), stopButton->sizeHint().width()), stopButton->height());
+  stopButton = button("Stop after this partition");
   stopButton->setEnabled(false);
   char const *captions[] = {"Boot Partition", "System Partition", "User Partition"};
-  int const captionWidths[] = {89, 99, 99};
   for (std::size_t i = 0; i < 3; ++i) {
-    int top = 24 + int(i) * 27;
     partitionBoxes[i] = new QCheckBox(QString::fromLatin1(captions[i]), this);
-    partitionBoxes[i]->setGeometry(8, top + 2, captionWidths[i], 17);
     imageEdits[i] = new QLineEdit(this);
-    imageEdits[i]->setGeometry(113, top, 352, 21);
     imageEdits[i]->setAccessibleName(QString::fromLatin1(captions[i]) + QStringLiteral(" image"));
-    browseButtons[i] = button("...", {471, top - 2, 19, 25});
+    browseButtons[i] = button("...");
     browseButtons[i]->setAccessibleName(QStringLiteral("Choose the ") + QString::fromLatin1(captions[i]) +
                                         QStringLiteral(" image"));
-    // A caption wider in the substituted font than in Tahoma pushes its edit to the right.
-    QCheckBox *box = partitionBoxes[i];
-    box->resize(std::max(box->width(), box->sizeHint().width()), box->height());
-    if (int overlap = box->geometry().right() + 4 - imageEdits[i]->x(); overlap > 0)
-      imageEdits[i]->setGeometry(imageEdits[i]->geometry().adjusted(overlap, 0, 0, 0));
     // toggled, not clicked: a tick set by code enables its row too.
-    connect(box, &QCheckBox::toggled, this, [this, i] { applyPartitionBox(i); });
+    connect(partitionBoxes[i], &QCheckBox::toggled, this, [this, i] { applyPartitionBox(i); });
     connect(browseButtons[i], &QPushButton::clicked, this, [this, i] { browse(i); });
   }
   // The third row runs browse button, edit, check box, as it always has.
@@ -84,20 +71,44 @@ void FlashDialog::buildForm() {
   for (std::size_t i = 1; i < std::size(order); ++i)
     setTabOrder(order[i - 1], order[i]);
   progressLabel = new QLabel(QStringLiteral("Label1"), this);
-  progressLabel->move(120, 113);
-  progressLabel->adjustSize();
   progressBar = new QProgressBar(this);
-  progressBar->setGeometry(8, 172, 485, 18);
   progressBar->setRange(0, 100);
   progressBar->setValue(0);
   progressBar->setAccessibleName(QStringLiteral("Flash progress"));
   activityLabel = new QLabel(this);
-  activityLabel->setGeometry(8, 196, 485, 26);
   activityLabel->setWordWrap(true);
-  activityLabel->setAccessibleName(QStringLiteral("Flash activity"));
+  // Two lines kept free, so that the window does not jump when the words change.
+  activityLabel->setMinimumHeight(2 * activityLabel->fontMetrics().lineSpacing());
+  // The two message labels have no names of their own: a screen reader reads their text.
   receiverLabel = new QLabel(this);
-  receiverLabel->setGeometry(8, 4, 485, 16);
-  receiverLabel->setAccessibleName(QStringLiteral("Receiver in fastboot mode"));
+
+  // One row a partition: its check box, the image, the browse button; the progress words under
+  // the images.
+  auto *rows = new QGridLayout;
+  for (std::size_t i = 0; i < 3; ++i) {
+    rows->addWidget(partitionBoxes[i], int(i), 0);
+    rows->addWidget(imageEdits[i], int(i), 1);
+    rows->addWidget(browseButtons[i], int(i), 2);
+  }
+  rows->addWidget(progressLabel, 3, 1, 1, 2);
+  rows->setColumnStretch(1, 1);
+  // The image paths are long: room for one at a glance.
+  imageEdits[0]->setMinimumWidth(imageEdits[0]->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 50);
+
+  auto *buttons = new QHBoxLayout;
+  buttons->addWidget(downloadButton);
+  buttons->addWidget(stopButton);
+  buttons->addStretch();
+  buttons->addWidget(cancelButton);
+  buttons->addWidget(okButton);
+
+  form_ = new QVBoxLayout(this);
+  QBoxLayout *form = form_;
+  form->addWidget(receiverLabel);
+  form->addLayout(rows);
+  form->addLayout(buttons);
+  form->addWidget(progressBar);
+  form->addWidget(activityLabel);
 
   imageChooser.parent = this;
   imageChooser.kind = filedialogs::Request::Kind::Open;
@@ -119,7 +130,7 @@ void FlashDialog::showEvent(QShowEvent *event) {
   if (event->spontaneous())
     return;
   for (std::size_t i = 0; i < 3; ++i)
-    imageEdits[i]->setText(fromAnsi(settings_.values().images[i]));
+    imageEdits[i]->setText(text::fromAnsi(settings_.values().images[i]));
   device_.sendAdb("reboot bootloader");
   for (std::size_t i = 0; i < 3; ++i)
     applyPartitionBox(i);
@@ -141,8 +152,8 @@ void FlashDialog::hideEvent(QHideEvent *event) {
 
 void FlashDialog::pollFastboot(bool poll) { fastbootWatch_.setActive(poll && isVisible()); }
 
-void FlashDialog::showFastbootDevices(std::vector<adbhost::Device> const &devices) {
-  receiverLabel->setText(fastbootStatusText(devices));
+void FlashDialog::showFastbootDevices(std::vector<device::adbhost::Device> const &devices) {
+  receiverLabel->setText(device::fastbootStatusText(devices));
   fastbootSeen_ = devices;
   device_.setFastbootDevices(devices);
   listReceivers();
@@ -164,7 +175,7 @@ void FlashDialog::browse(std::size_t row) {
 
 void FlashDialog::storeImagePaths() {
   for (std::size_t i = 0; i < 3; ++i)
-    settings_.values().images[i] = toAnsiAsRead(imageEdits[i]->text(), settings_.values().images[i]);
+    settings_.values().images[i] = text::toAnsiAsRead(imageEdits[i]->text(), settings_.values().images[i]);
 }
 
 void FlashDialog::onDownload() {
@@ -181,7 +192,7 @@ void FlashDialog::onDownload() {
     return;
   }
   for (std::size_t i = 0; i < 3; ++i) {
-    if (partitionBoxes[i]->isChecked() && !isSingleLine(imageEdits[i]->text())) {
+    if (partitionBoxes[i]->isChecked() && !console::isSingleLine(imageEdits[i]->text())) {
       messages::show({this, messages::Icon::Error, QStringLiteral("Error"),
                       QStringLiteral("The %1 image path holds a line break or a zero byte, so it cannot be "
                                      "handed to the console.\n\nNothing was flashed.")
@@ -257,13 +268,10 @@ void FlashDialog::reject() {
 
 ImageChoice FlashDialog::image(std::size_t index) const {
   return {partitionBoxes[index]->isChecked(),
-          toAnsiAsRead(imageEdits[index]->text(), settings_.values().images[index])};
+          text::toAnsiAsRead(imageEdits[index]->text(), settings_.values().images[index])};
 }
 
-void FlashDialog::setProgress(QString const &text) {
-  progressLabel->setText(text);
-  progressLabel->adjustSize();
-}
+void FlashDialog::setProgress(QString const &text) { progressLabel->setText(text); }
 
 void FlashDialog::appendProgress(QString const &text) { setProgress(progressLabel->text() + text); }
 

@@ -14,21 +14,26 @@
 
 #include <array>
 
+namespace device {
 class DeviceLink;
+}
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class ReceiverTable;
+namespace settings {
 class SettingsStore;
+}
 
 class FlashDialog : public QDialog, private FlashHost {
   Q_OBJECT
 
 public:
   // The settings and the device link must outlive the dialog.
-  FlashDialog(SettingsStore &settings, DeviceLink &device, QWidget *parent = nullptr);
+  FlashDialog(settings::SettingsStore &settings, device::DeviceLink &device, QWidget *parent = nullptr);
 
   bool isFlashing() const { return sequence_.isRunning() || bench_.isRunning(); }
 
@@ -78,7 +83,7 @@ private:
   // Asks fastboot for its receivers while the dialog is open and no sequence runs, so that the
   // poll never meets the sequence's own fastboot lines.
   void pollFastboot(bool poll);
-  void showFastbootDevices(std::vector<adbhost::Device> const &devices);
+  void showFastbootDevices(std::vector<device::adbhost::Device> const &devices);
   void storeImagePaths();
   // The bench (flash_dialog_bench.cpp).
   void buildBench();
@@ -94,12 +99,13 @@ private:
   void reportFailure(QString const &error) override;
   void showProgress(int percent, QString const &words) override;
 
-  SettingsStore &settings_;
-  DeviceLink &device_;
+  QBoxLayout *form_ = nullptr; // the window's rows, top to bottom; the bench's table goes last
+  settings::SettingsStore &settings_;
+  device::DeviceLink &device_;
   FlashSequence sequence_;
-  FastbootWatch fastbootWatch_;
+  device::FastbootWatch fastbootWatch_;
   BenchFlash bench_;
-  std::vector<adbhost::Device> fastbootSeen_;
+  std::vector<device::adbhost::Device> fastbootSeen_;
   bool benchRan_ = false;      // the last Download flashed a bench
   bool closeWhenDone_ = false; // closing was asked while the bench ran
 };

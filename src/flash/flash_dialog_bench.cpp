@@ -9,12 +9,15 @@
 
 #include "platform/tool_names.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,11 +29,21 @@ QString toolPath(std::string_view tool) {
 
 void FlashDialog::buildBench() {
   receiverTable = new ReceiverTable(this);
-  receiverTable->setGeometry(8, 230, 804, 192);
   receiverTable->setVisible(false);
-  connect(&device_, &DeviceLink::receiversChanged, this, &FlashDialog::listReceivers);
+  // Room for every column of a receiver and a handful of rows; the table takes what the window grows by.
+  QFontMetrics const metrics = receiverTable->fontMetrics();
+  receiverTable->setMinimumSize(metrics.averageCharWidth() * 130, metrics.lineSpacing() * 10);
+  form_->addWidget(receiverTable, 1);
+  connect(&device_, &device::DeviceLink::receiversChanged, this, &FlashDialog::listReceivers);
   connect(&bench_, &BenchFlash::paneText, this, &FlashDialog::paneText);
   connect(&bench_, &BenchFlash::finished, this, &FlashDialog::onBenchFinished);
+  // The dialog's bar: how far the bench has come, on average over its receivers.
+  connect(&bench_, &BenchFlash::receiverChanged, progressBar, [this] {
+    int sum = 0;
+    for (auto const &receiver : bench_.receivers())
+      sum += receiver->percent();
+    progressBar->setValue(sum / std::max(1, int(bench_.receivers().size())));
+  });
   listReceivers();
 }
 
@@ -39,10 +52,13 @@ void FlashDialog::listReceivers() {
                               device_.chosenReceiver());
   // With one receiver or none the dialog is the one it always was.
   bool const bench = receiverTable->topLevelItemCount() > 1 || bench_.isRunning();
-  if (bench == receiverTable->isVisible())
+  // isHidden, not isVisible: the dialog itself may not be shown yet.
+  if (bench == !receiverTable->isHidden())
     return;
   receiverTable->setVisible(bench);
-  setFixedSize(bench ? QSize(820, 430) : QSize(501, 230));
+  // The window fits what it now holds; a hidden window's layout learns of the change only when asked.
+  layout()->activate();
+  adjustSize();
 }
 
 void FlashDialog::startBench(std::vector<std::size_t> const &ticked) {
@@ -62,7 +78,7 @@ void FlashDialog::startBench(std::vector<std::size_t> const &ticked) {
     setup.inFastboot = listed[ticked[i]].inFastboot;
     for (std::size_t p = 0; p < 3; ++p)
       if (partitionBoxes[p]->isChecked())
-        setup.images[p] = toAnsi(imageEdits[p]->text());
+        setup.images[p] = text::toAnsi(imageEdits[p]->text());
     setup.adb = toolPath(platform::kAdb);
     setup.fastboot = toolPath(platform::kFastboot);
     setup.workingFolder = QDir::currentPath();
@@ -83,10 +99,6 @@ void FlashDialog::startBench(std::vector<std::size_t> const &ticked) {
 void FlashDialog::onBenchFinished(QString const &summary) {
   setBusy(false);
   activityLabel->setText(summary);
-  progressBar->setValue(100 *
-                        int(std::count_if(bench_.receivers().begin(), bench_.receivers().end(),
-                                          [](auto const &receiver) { return receiver->flashed(); })) /
-                        std::max(1, int(bench_.receivers().size())));
   if (closeWhenDone_)
     QDialog::reject();
 }

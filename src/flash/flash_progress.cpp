@@ -42,11 +42,11 @@ void FlashProgress::endPartition() {
   writing_ = false;
 }
 
-bool FlashProgress::take(FastbootEvent const &event) {
+bool FlashProgress::take(device::FastbootEvent const &event) {
   int const before = percent();
   std::string const wordsBefore = words_;
   switch (event.kind) {
-  case FastbootEvent::Kind::Sending: {
+  case device::FastbootEvent::Kind::Sending: {
     if (event.chunks > 0) {
       chunk_ = std::max(1, event.chunk);
       chunks_ = std::max(chunk_, event.chunks);
@@ -61,19 +61,19 @@ bool FlashProgress::take(FastbootEvent const &event) {
     words_ = "Sending " + event.partition + (detail.empty() ? "" : " (" + detail + ")") + kEllipsis;
     break;
   }
-  case FastbootEvent::Kind::Writing:
+  case device::FastbootEvent::Kind::Writing:
     part_ = kWriting;
     writing_ = true;
     words_ = "Writing " + event.partition + kEllipsis;
     break;
-  case FastbootEvent::Kind::Okay:
+  case device::FastbootEvent::Kind::Okay:
     if (writing_)
       part_ = 1;
     break;
-  case FastbootEvent::Kind::Failed:
-  case FastbootEvent::Kind::Error:
-  case FastbootEvent::Kind::Waiting:
-  case FastbootEvent::Kind::Finished:
+  case device::FastbootEvent::Kind::Failed:
+  case device::FastbootEvent::Kind::Error:
+  case device::FastbootEvent::Kind::Waiting:
+  case device::FastbootEvent::Kind::Finished:
     break;
   }
   return percent() != before || words_ != wordsBefore;

@@ -15,7 +15,7 @@ public:
   // The next partition begins.
   void beginPartition(std::string const &name);
   // Follows one of fastboot's steps; true when the percentage or the words changed.
-  bool take(FastbootEvent const &event);
+  bool take(device::FastbootEvent const &event);
   // The receiver has not shown up in fastboot mode for `seconds`.
   void waiting(int seconds);
   // The partition under way is done, whatever fastboot said about it.

@@ -5,29 +5,16 @@
 
 #include <QStringList>
 
-std::string quotedForInterpreter(std::string_view path, Quoting quoting) {
-  char const quote = quoting == Quoting::Sh ? '\'' : '"';
-  std::string word(1, quote);
-  for (char c : path) {
-    if (c != quote)
-      word += c;
-    else if (quoting == Quoting::Sh)
-      word += "'\\''";
-  }
-  word += quote;
-  return word;
+std::string flashArguments(FlashStep const &step, std::string_view path, platform::Quoting quoting) {
+  return std::string("flash ") + step.target + " " + platform::quotedWord(path, quoting);
 }
 
-std::string flashArguments(FlashStep const &step, std::string_view path, Quoting quoting) {
-  return std::string("flash ") + step.target + " " + quotedForInterpreter(path, quoting);
-}
-
-FlashSequence::FlashSequence(DeviceLink &device, FlashHost &host, int roundMs, QObject *parent)
+FlashSequence::FlashSequence(device::DeviceLink &device, FlashHost &host, int roundMs, QObject *parent)
     : QObject(parent), device_(device), host_(host) {
   tick_.setInterval(roundMs);
   connect(&tick_, &QTimer::timeout, this, &FlashSequence::onTick);
-  connect(&device, &DeviceLink::writeSeen, this, &FlashSequence::onWriteSeen);
-  connect(&device, &DeviceLink::fastbootEvent, this, &FlashSequence::onFastbootEvent);
+  connect(&device, &device::DeviceLink::writeSeen, this, &FlashSequence::onWriteSeen);
+  connect(&device, &device::DeviceLink::fastbootEvent, this, &FlashSequence::onFastbootEvent);
 }
 
 void FlashSequence::send(std::string_view fastbootTail) {
@@ -138,16 +125,16 @@ void FlashSequence::onWriteSeen() {
     beginStep(step_);
 }
 
-void FlashSequence::onFastbootEvent(FastbootEvent const &event) {
+void FlashSequence::onFastbootEvent(device::FastbootEvent const &event) {
   if (phase_ != Phase::Writing)
     return;
   FlashStepRule::Verdict verdict = rule_.take(event);
-  if (event.kind == FastbootEvent::Kind::Waiting && !waiting_) {
+  if (event.kind == device::FastbootEvent::Kind::Waiting && !waiting_) {
     waiting_ = true;
     waitingClock_.start();
     progress_.waiting(0);
     show();
-  } else if (event.kind != FastbootEvent::Kind::Waiting) {
+  } else if (event.kind != device::FastbootEvent::Kind::Waiting) {
     waiting_ = false;
   }
   if (progress_.take(event))
@@ -195,7 +182,7 @@ QString FlashSequence::summary() const {
 void FlashSequence::fail(std::string const &reason) {
   tick_.stop();
   failure_ = kFlashSteps[step_].target;
-  QString why = fromAnsi(reason);
+  QString why = text::fromAnsi(reason);
   host_.appendProgress(QStringLiteral(" failed: ") + why);
   host_.reportFailure(QString::fromLatin1(kFlashSteps[step_].error) + QStringLiteral("\r\n") + why);
   finish();

@@ -8,6 +8,8 @@
 
 #include "core/device/fastboot_lines.h"
 
+#include "platform/interpreter_words.h"
+
 #include <QElapsedTimer>
 
 #include <QObject>
@@ -20,24 +22,9 @@
 #include <utility>
 #include <vector>
 
+namespace device {
 class DeviceLink;
-
-// How the hidden console's interpreter reads a quoted word.
-enum class Quoting {
-  Sh,  // single quotes; a quote inside becomes '\''
-  Cmd, // double quotes
-};
-
-#ifdef _WIN32
-inline constexpr Quoting kConsoleQuoting = Quoting::Cmd;
-#else
-inline constexpr Quoting kConsoleQuoting = Quoting::Sh;
-#endif
-
-// `path` as one word for the interpreter, so that blanks and shell characters in it name one file
-// and run nothing. cmd.exe has no escape for a double quote inside quotes, and Windows file names
-// cannot hold one, so double quotes are left out there.
-std::string quotedForInterpreter(std::string_view path, Quoting quoting);
+}
 
 struct FlashStep {
   char const *progress; // progress line set as the step starts
@@ -56,8 +43,10 @@ inline constexpr std::array<FlashStep, 3> kFlashSteps = {{
 inline constexpr int kRoundMilliseconds = 1000;
 inline constexpr int kCheckRounds = 3;
 
-// The tail after the fastboot prefix that writes `path` to the step's partition.
-std::string flashArguments(FlashStep const &step, std::string_view path, Quoting quoting = kConsoleQuoting);
+// The tail after the fastboot prefix that writes `path` to the step's partition, the path as one
+// quoted word for the interpreter.
+std::string flashArguments(FlashStep const &step, std::string_view path,
+                           platform::Quoting quoting = platform::kConsoleQuoting);
 
 // One row of the dialog: the step runs when its box is ticked and its path is not empty (blanks
 // count as a path).
@@ -90,7 +79,8 @@ class FlashSequence : public QObject {
 public:
   // Sends its lines through `device` and follows what it reads; both must outlive the sequence.
   // `roundMs` is the length of one round (tests shorten it).
-  FlashSequence(DeviceLink &device, FlashHost &host, int roundMs = kRoundMilliseconds, QObject *parent = nullptr);
+  FlashSequence(device::DeviceLink &device, FlashHost &host, int roundMs = kRoundMilliseconds,
+                QObject *parent = nullptr);
 
   // Starts the sequence; the caller has made sure that a device is connected.
   void start();
@@ -106,7 +96,7 @@ private:
 
   void onTick();
   void onWriteSeen();
-  void onFastbootEvent(FastbootEvent const &event);
+  void onFastbootEvent(device::FastbootEvent const &event);
   void pauseBefore(std::size_t step);
   void beginStep(std::size_t step);
   void succeed();
@@ -116,7 +106,7 @@ private:
   void show();
   QString summary() const;
 
-  DeviceLink &device_;
+  device::DeviceLink &device_;
   FlashHost &host_;
   QTimer tick_;
   Phase phase_ = Phase::Idle;

@@ -1,25 +1,25 @@
 #include "flash_step_rule.h"
 
-FlashStepRule::Verdict FlashStepRule::take(FastbootEvent const &event) {
+FlashStepRule::Verdict FlashStepRule::take(device::FastbootEvent const &event) {
   switch (event.kind) {
-  case FastbootEvent::Kind::Writing:
+  case device::FastbootEvent::Kind::Writing:
     writing_ = true;
     return Verdict::Pending;
-  case FastbootEvent::Kind::Okay:
+  case device::FastbootEvent::Kind::Okay:
     return writing_ ? Verdict::Succeeded : Verdict::Pending;
-  case FastbootEvent::Kind::Failed:
-  case FastbootEvent::Kind::Error:
+  case device::FastbootEvent::Kind::Failed:
+  case device::FastbootEvent::Kind::Error:
     return Verdict::Failed;
-  case FastbootEvent::Kind::Sending:
-  case FastbootEvent::Kind::Waiting:
-  case FastbootEvent::Kind::Finished:
+  case device::FastbootEvent::Kind::Sending:
+  case device::FastbootEvent::Kind::Waiting:
+  case device::FastbootEvent::Kind::Finished:
     return Verdict::Pending;
   }
   return Verdict::Pending;
 }
 
-std::string failureText(FastbootEvent const &event) {
-  if (event.kind == FastbootEvent::Kind::Failed)
+std::string failureText(device::FastbootEvent const &event) {
+  if (event.kind == device::FastbootEvent::Kind::Failed)
     return "FAILED (" + event.reason + ")";
   return event.reason;
 }

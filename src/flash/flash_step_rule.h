@@ -13,7 +13,7 @@ public:
 
   // A new step: nothing of fastboot's report read yet.
   void restart() { writing_ = false; }
-  Verdict take(FastbootEvent const &event);
+  Verdict take(device::FastbootEvent const &event);
   // fastboot announced the write of this step.
   bool writing() const { return writing_; }
 
@@ -23,4 +23,4 @@ private:
 
 // fastboot's reason for a failed step as it printed it: "FAILED (remote: '...')", or what followed
 // "fastboot: error:".
-std::string failureText(FastbootEvent const &event);
+std::string failureText(device::FastbootEvent const &event);

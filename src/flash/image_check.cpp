@@ -7,7 +7,7 @@ QString imageProblem(QString const &partition, std::string const &path) {
   using Outcome = platform::FileRead::Outcome;
   // One byte says whether it can be read and whether it is empty; a FIFO or device is never opened.
   platform::FileRead const read = platform::readWholeFile(path, 1);
-  QString const named = QStringLiteral("The %1 image \"%2\"").arg(partition, fromAnsi(path));
+  QString const named = QStringLiteral("The %1 image \"%2\"").arg(partition, text::fromAnsi(path));
   switch (read.outcome) {
   case Outcome::Missing:
     return named + QStringLiteral(" does not exist.");

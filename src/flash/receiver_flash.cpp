@@ -54,7 +54,7 @@ void ReceiverFlash::start() {
   QProcess *reboot = run(setup_.adb, {QStringLiteral("-s"), QString::fromStdString(setup_.selector),
                                       QStringLiteral("reboot"), QStringLiteral("bootloader")});
   connect(reboot, &QProcess::readyRead, this,
-          [this, reboot] { emit output(fromAnsi(reboot->readAll().toStdString())); });
+          [this, reboot] { emit output(text::fromAnsi(reboot->readAll().toStdString())); });
   connect(reboot, &QProcess::finished, reboot, &QObject::deleteLater);
   connect(reboot, &QProcess::errorOccurred, this, [this, reboot](QProcess::ProcessError error) {
     if (error == QProcess::FailedToStart) {
@@ -73,15 +73,15 @@ void ReceiverFlash::reboot() {
   QProcess *process =
       run(setup_.fastboot, {QStringLiteral("-s"), QString::fromStdString(setup_.selector), QStringLiteral("reboot")});
   connect(process, &QProcess::readyRead, this,
-          [this, process] { emit output(fromAnsi(process->readAll().toStdString())); });
+          [this, process] { emit output(text::fromAnsi(process->readAll().toStdString())); });
   connect(process, &QProcess::finished, process, &QObject::deleteLater);
 }
 
-void ReceiverFlash::takeFastbootList(std::vector<adbhost::Device> const &devices) {
+void ReceiverFlash::takeFastbootList(std::vector<device::adbhost::Device> const &devices) {
   if (state_ != State::Appearing)
     return;
-  for (adbhost::Device const &device : devices) {
-    if (device.state == adbhost::DeviceState::Fastboot && benchflash::selects(setup_.selector, device)) {
+  for (device::adbhost::Device const &device : devices) {
+    if (device.state == device::adbhost::DeviceState::Fastboot && benchflash::selects(setup_.selector, device)) {
       tick_.stop();
       beginStep(0);
       return;
@@ -106,8 +106,10 @@ void ReceiverFlash::onTick() {
     progress_.waiting(int(waitingClock_.elapsed() / 1000));
     show();
   }
-  // The rounds are fastboot's time to begin writing; a write begun is never cut off.
-  if (rule_.writing() || ++round_ < kFlashSteps[step_].rounds)
+  // The rounds are fastboot's time to begin the step. Once it sends or writes, the step waits for
+  // its verdict however long it takes: a bench shares the USB bus, so sending takes longer than
+  // alone, and a write begun is never cut off.
+  if (begun_ || ++round_ < kFlashSteps[step_].rounds)
     return;
   tick_.stop();
   failure_ = kFlashSteps[step_].error;
@@ -133,14 +135,15 @@ void ReceiverFlash::beginStep(std::size_t step) {
   round_ = 0;
   waiting_ = false;
   rule_.restart();
+  begun_ = false;
   stepVerdict_ = FlashStepRule::Verdict::Pending;
   failure_.clear();
-  lines_ = FastbootLineReader();
+  lines_ = device::FastbootLineReader();
   progress_.beginPartition(kFlashSteps[step].target);
   // No interpreter between: the path is one argument as it stands.
   process_ =
       run(setup_.fastboot, {QStringLiteral("-s"), QString::fromStdString(setup_.selector), QStringLiteral("flash"),
-                            QString::fromLatin1(kFlashSteps[step].target), fromAnsi(setup_.images[step])});
+                            QString::fromLatin1(kFlashSteps[step].target), text::fromAnsi(setup_.images[step])});
   connect(process_, &QProcess::readyRead, this, &ReceiverFlash::onOutput);
   connect(process_, &QProcess::finished, this,
           [this](int exitCode, QProcess::ExitStatus status) { onStepEnded(exitCode, status == QProcess::CrashExit); });
@@ -160,19 +163,21 @@ void ReceiverFlash::onOutput() {
   // The pane gets whole lines, so that another receiver's header never cuts one.
   paneLine_ += chunk;
   if (std::size_t end = paneLine_.rfind('\n'); end != std::string::npos) {
-    emit output(fromAnsi(paneLine_.substr(0, end + 1)));
+    emit output(text::fromAnsi(paneLine_.substr(0, end + 1)));
     paneLine_.erase(0, end + 1);
   }
   bool moved = false;
-  for (FastbootEvent const &event : lines_.take(chunk)) {
-    if (event.kind == FastbootEvent::Kind::Waiting && !waiting_) {
+  for (device::FastbootEvent const &event : lines_.take(chunk)) {
+    if (event.kind == device::FastbootEvent::Kind::Waiting && !waiting_) {
       waiting_ = true;
       waitingClock_.start();
       progress_.waiting(0);
       moved = true;
-    } else if (event.kind != FastbootEvent::Kind::Waiting) {
+    } else if (event.kind != device::FastbootEvent::Kind::Waiting) {
       waiting_ = false;
     }
+    begun_ = begun_ || event.kind == device::FastbootEvent::Kind::Sending ||
+             event.kind == device::FastbootEvent::Kind::Writing;
     moved = progress_.take(event) || moved;
     if (stepVerdict_ != FlashStepRule::Verdict::Pending)
       continue;
@@ -190,7 +195,7 @@ void ReceiverFlash::onStepEnded(int exitCode, bool crashed) {
   process_->disconnect(this);
   onOutput();
   if (!paneLine_.empty())
-    emit output(fromAnsi(std::exchange(paneLine_, {})));
+    emit output(text::fromAnsi(std::exchange(paneLine_, {})));
   process_->deleteLater();
   process_ = nullptr;
   tick_.stop();
@@ -201,7 +206,7 @@ void ReceiverFlash::onStepEnded(int exitCode, bool crashed) {
     if (failure_.empty())
       failure_ =
           std::string(kFlashSteps[step_].error) + " fastboot ended with exit code " + std::to_string(exitCode) + ".";
-    end(QStringLiteral("failed: ") + fromAnsi(failure_));
+    end(QStringLiteral("failed: ") + text::fromAnsi(failure_));
     return;
   }
   progress_.endPartition();

@@ -52,7 +52,7 @@ public:
   // Sends the receiver out of fastboot mode ("fastboot -s SELECTOR reboot"), as OK does.
   void reboot();
   // What `fastboot devices -l` lists now; only read while waiting for the receiver to appear.
-  void takeFastbootList(std::vector<adbhost::Device> const &devices);
+  void takeFastbootList(std::vector<device::adbhost::Device> const &devices);
 
   QString const &name() const { return setup_.name; }
   std::string const &selector() const { return setup_.selector; }
@@ -94,10 +94,11 @@ private:
   std::size_t step_ = 0;
   int round_ = 0;
   FlashStepRule rule_;
+  bool begun_ = false; // fastboot reported sending or writing the step under way
   FlashStepRule::Verdict stepVerdict_ = FlashStepRule::Verdict::Pending;
   std::string failure_; // fastboot's reason for the step under way
   bool waiting_ = false;
-  FastbootLineReader lines_;
+  device::FastbootLineReader lines_;
   std::string paneLine_; // the end of the output without a line end yet
   FlashProgress progress_;
   bool stopAsked_ = false;

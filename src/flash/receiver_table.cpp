@@ -5,6 +5,7 @@
 #include "core/flash/bench_receivers.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -29,7 +30,9 @@ ReceiverTable::ReceiverTable(QWidget *parent) : QTreeWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   header()->setStretchLastSection(false);
   header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  header()->setSectionResizeMode(Step, QHeaderView::Stretch);
+  // A long verdict is cut at the row's end; the whole of it is in its tooltip and accessible text.
+  header()->setSectionResizeMode(Verdict, QHeaderView::Stretch);
+  header()->setMinimumSectionSize(40);
   setAccessibleName(QStringLiteral("Receivers to flash"));
   // The rows' times go on between fastboot's reports.
   clock_.setInterval(1000);
@@ -73,10 +76,21 @@ void ReceiverTable::setReceivers(std::vector<benchflash::Receiver> const &receiv
 
 void ReceiverTable::setCell(QTreeWidgetItem *item, int column, QString const &text) {
   item->setText(column, text);
+  item->setToolTip(column, text);
   // An empty cell is read as its column's name and "none", not skipped in silence.
   item->setData(column, Qt::AccessibleTextRole,
                 text.isEmpty() ? headerItem()->text(column) + QStringLiteral(": none")
                                : headerItem()->text(column) + QStringLiteral(": ") + text);
+}
+
+void ReceiverTable::keyPressEvent(QKeyEvent *event) {
+  QTreeWidgetItem *item = currentItem();
+  if (item && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Select) &&
+      event->modifiers() == Qt::NoModifier) {
+    item->setCheckState(Name, item->checkState(Name) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    return;
+  }
+  QTreeWidget::keyPressEvent(event);
 }
 
 std::vector<std::size_t> ReceiverTable::ticked() const {

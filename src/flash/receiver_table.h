@@ -36,6 +36,10 @@ public:
   void follow(BenchFlash &bench, std::vector<std::size_t> const &rows);
   void release();
 
+protected:
+  // Space ticks the current row, whichever of its cells has the focus.
+  void keyPressEvent(QKeyEvent *event) override;
+
 private:
   void showReceiver(std::size_t index);
   void setCell(QTreeWidgetItem *item, int column, QString const &text);

@@ -10,14 +10,16 @@
 
 class QLineEdit;
 class QPushButton;
+namespace settings {
 class SettingsStore;
+}
 
 class LauncherDialog : public QDialog {
   Q_OBJECT
 
 public:
   // The settings must outlive the dialog.
-  explicit LauncherDialog(SettingsStore &settings, QWidget *parent = nullptr);
+  explicit LauncherDialog(settings::SettingsStore &settings, QWidget *parent = nullptr);
 
   QPushButton *okButton = nullptr, *cancelButton = nullptr;
   // Whole command lines: the program's path and any arguments after it.
@@ -35,5 +37,5 @@ private:
   void exec(std::size_t row);
   void onOk();
 
-  SettingsStore &settings_;
+  settings::SettingsStore &settings_;
 };

@@ -39,25 +39,26 @@ Application::SettingsPlace Application::settingsPlace(QString const &program, QS
 
 namespace {
 
-std::unique_ptr<SettingsStore> settingsStore(QString const &settingsFile) {
+std::unique_ptr<settings::SettingsStore> settingsStore(QString const &settingsFile) {
   if (!settingsFile.isEmpty())
-    return std::make_unique<SettingsStore>(settingsFile);
+    return std::make_unique<settings::SettingsStore>(settingsFile);
   Application::SettingsPlace place = Application::settingsPlace(
       QApplication::applicationFilePath(), QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
-  return std::make_unique<SettingsStore>(place.file, place.readFrom);
+  return std::make_unique<settings::SettingsStore>(place.file, place.readFrom);
 }
 
 } // namespace
 
 Application::Application(QString const &settingsFile)
-    : settings_(settingsStore(settingsFile)), console_(std::make_unique<Console>()),
-      device_(std::make_unique<DeviceLink>(*console_)), gnss_(std::make_unique<GnssFeed>(*console_, *device_)) {
+    : settings_(settingsStore(settingsFile)), console_(std::make_unique<console::Console>()),
+      device_(std::make_unique<device::DeviceLink>(*console_)), gnss_(std::make_unique<GnssFeed>(*console_, *device_)) {
   // Two slow first steps of any window run side by side: a worker fills the font database (the
   // system's font configuration is read, and a stand-in for the form's font found) while this
   // thread starts the interpreter and reaches the accessibility bus.
   QThreadPool::globalInstance()->start([] { QFontMetrics(formFont()).height(); });
   // The interpreter starts first: it gets ready while the window is built.
-  Console::StartResult started = console_->start();
+  console::Console::StartResult started = console_->start();
+  device_->start();
   settings_->load();
   QAccessible::isActive(); // the first question connects to the accessibility bus
   mainWindow_ = std::make_unique<MainWindow>(*console_, *device_, *gnss_, *settings_);
@@ -85,20 +86,20 @@ Application::Application(QString const &settingsFile)
   }
   for (platform::SystemError const &error : started.pipes)
     messages::reportSystemError(QString::fromStdString(error.operation), error.code);
-  using Outcome = platform::InterpreterStart::Outcome;
-  QString problem;
-  if (started.outcome == Outcome::NoInterpreter)
-    problem = QObject::tr("Console not running: COMSPEC names no interpreter");
-  else if (started.outcome == Outcome::Failed)
-    problem = QObject::tr("Console not running: cannot start \"%1\": %2").arg(started.interpreter, started.reason);
-  window->showConsoleStart(started.outcome == Outcome::Started, problem);
+  window->showConsoleStart(started.outcome == platform::InterpreterStart::Outcome::Started, started.problem());
 }
 
 NtripOptionsDialog &Application::ntripDialog() {
   if (!ntripDialog_) {
-    ntripDialog_ = new NtripOptionsDialog(*settings_, *device_, mainWindow_.get());
+    ntripDialog_ = new NtripOptionsDialog(*settings_, *device_, *gnss_, mainWindow_.get());
     // The caster check's findings go into the log the technician saves.
-    QObject::connect(ntripDialog_, &NtripOptionsDialog::paneText, console_.get(), &Console::notice);
+    QObject::connect(ntripDialog_, &NtripOptionsDialog::paneText, console_.get(), &console::Console::notice);
+    ntripDialog_->setReceiverPosition([this]() -> std::optional<std::pair<double, double>> {
+      std::optional<gnss::Fix> const &fix = gnss_->state().lastFix;
+      if (!fix)
+        return std::nullopt;
+      return std::pair{fix->latitude, fix->longitude};
+    });
   }
   return *ntripDialog_;
 }
@@ -107,7 +108,7 @@ FlashDialog &Application::flashDialog() {
   if (!flashDialog_) {
     flashDialog_ = new FlashDialog(*settings_, *device_, mainWindow_.get());
     // A bench's processes run outside the console; their lines still reach its pane.
-    QObject::connect(flashDialog_, &FlashDialog::paneText, console_.get(), &Console::notice);
+    QObject::connect(flashDialog_, &FlashDialog::paneText, console_.get(), &console::Console::notice);
   }
   return *flashDialog_;
 }
@@ -128,7 +129,7 @@ int Application::run() {
   QObject::connect(
       mainWindow_.get(), &MainWindow::closed, &loop, [&] { loop.exit(0); }, Qt::QueuedConnection);
   QObject::connect(
-      console_.get(), &Console::exitRequested, &loop, [&] { loop.exit(0); }, Qt::QueuedConnection);
+      console_.get(), &console::Console::exitRequested, &loop, [&] { loop.exit(0); }, Qt::QueuedConnection);
   mainWindow_->show();
   return loop.exec();
 }

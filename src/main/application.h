@@ -7,14 +7,20 @@
 
 #include <memory>
 
+namespace console {
 class Console;
+}
+namespace device {
 class DeviceLink;
+}
 class FlashDialog;
 class GnssFeed;
 class LauncherDialog;
 class MainWindow;
 class NtripOptionsDialog;
+namespace settings {
 class SettingsStore;
+}
 
 class Application {
 public:
@@ -26,9 +32,9 @@ public:
   // program; the latter does not save the settings. Returns the exit status.
   int run();
 
-  SettingsStore &settings() { return *settings_; }
-  Console &console() { return *console_; }
-  DeviceLink &device() { return *device_; }
+  settings::SettingsStore &settings() { return *settings_; }
+  console::Console &console() { return *console_; }
+  device::DeviceLink &device() { return *device_; }
   GnssFeed &gnss() { return *gnss_; }
   MainWindow &mainWindow() { return *mainWindow_; }
   // Each dialog is made on its first use.
@@ -47,9 +53,9 @@ public:
   static SettingsPlace settingsPlace(QString const &program, QString const &userFolder);
 
 private:
-  std::unique_ptr<SettingsStore> settings_;
-  std::unique_ptr<Console> console_;
-  std::unique_ptr<DeviceLink> device_;
+  std::unique_ptr<settings::SettingsStore> settings_;
+  std::unique_ptr<console::Console> console_;
+  std::unique_ptr<device::DeviceLink> device_;
   std::unique_ptr<GnssFeed> gnss_;
   std::unique_ptr<MainWindow> mainWindow_;
   // Owned by the main window, so that they stay in front of it and centre on it.

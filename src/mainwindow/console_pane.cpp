@@ -82,16 +82,17 @@ void ConsolePane::setFollowOutput(bool follow) {
 
 void ConsolePane::appendEntry(QString const &entry) {
   QByteArray utf8 = entry.toUtf8();
-  appendEntry(makePaneEntry({std::string_view(utf8.constData(), std::size_t(utf8.size())), platform::kLineEnd}));
+  appendEntry(
+      console::makePaneEntry({std::string_view(utf8.constData(), std::size_t(utf8.size())), platform::kLineEnd}));
 }
 
-void ConsolePane::appendEntry(PaneEntry const &entry) {
+void ConsolePane::appendEntry(console::PaneEntry const &entry) {
   qsizetype const at = text_.byteCount();
   text_.append(entry);
   showAppended(at, entry.longestLine);
 }
 
-void ConsolePane::appendEntry(std::shared_ptr<PaneEntry const> const &entry) {
+void ConsolePane::appendEntry(std::shared_ptr<console::PaneEntry const> const &entry) {
   qsizetype const at = text_.byteCount();
   text_.append(entry);
   showAppended(at, entry->longestLine);
@@ -184,7 +185,7 @@ QString ConsolePane::wholeText(qsizetype fromShown) const {
 }
 
 QString ConsolePane::saveToFile(QString const &fileName) const {
-  std::string const path = toAnsi(fileName);
+  std::string const path = text::toAnsi(fileName);
   // A file made read-only is kept; any other is replaced without a question, as a dump always was.
   int code = platform::writeProtection(path);
   if (code == 0)
@@ -311,7 +312,8 @@ void ConsolePane::paintEvent(QPaintEvent *) {
       ++match;
     for (auto m = match; m != matches.end() && m->start < end; ++m) {
       auto column = [&](qsizetype at) {
-        return qsizetype(utf16Length(bytes.substr(0, std::size_t(std::clamp<qsizetype>(at - start, 0, end - start)))));
+        return qsizetype(
+            console::utf16Length(bytes.substr(0, std::size_t(std::clamp<qsizetype>(at - start, 0, end - start)))));
       };
       int left = columnX(shown, column(m->start)), right = columnX(shown, column(m->end));
       painter.fillRect(QRect(x + left, row.top(), std::max(2, right - left), height),

@@ -30,8 +30,8 @@ public:
   // Adds `entry` and a line break after it, like adding one item to a list of lines.
   void appendEntry(QString const &entry);
   // Adds an entry made ready elsewhere (it ends with the line break already).
-  void appendEntry(PaneEntry const &entry);
-  void appendEntry(std::shared_ptr<PaneEntry const> const &entry);
+  void appendEntry(console::PaneEntry const &entry);
+  void appendEntry(std::shared_ptr<console::PaneEntry const> const &entry);
   void clearAll();
   // How much of the text stays in memory; the rest goes to a file on disk.
   void setMemoryLimit(std::size_t bytes);
@@ -81,7 +81,7 @@ public:
   QAction *followOutputAction() const { return follow_; }
 
   // The longest line shown unbroken.
-  static constexpr qsizetype kDisplayLineMax = qsizetype(PaneEntry::kDisplayLineMax);
+  static constexpr qsizetype kDisplayLineMax = qsizetype(console::PaneEntry::kDisplayLineMax);
 
 signals:
   void findRequested();

@@ -8,14 +8,19 @@
 
 #include <utility>
 
-ConsoleStatus::ConsoleStatus(Console &console, QLabel *label, QWidget *window)
+ConsoleStatus::ConsoleStatus(console::Console &console, QLabel *label, QWidget *window)
     : QObject(window), console_(console), label_(label), window_(window) {
   timer_.setInterval(kLookIntervalMs);
   connect(&timer_, &QTimer::timeout, this, &ConsoleStatus::refresh);
-  connect(&console, &Console::submitted, this, &ConsoleStatus::follow);
-  connect(&console, &Console::interpreterEnded, this, &ConsoleStatus::refresh);
+  connect(&console, &console::Console::submitted, this, &ConsoleStatus::follow);
+  connect(&console, &console::Console::interpreterEnded, this, &ConsoleStatus::refresh);
+  connect(&console, &console::Console::restarted, this, [this] {
+    ended_ = false;
+    following_ = false;
+    refresh();
+  });
   // A stop's outcome: what runs has changed.
-  connect(&console, &Console::notice, this, &ConsoleStatus::refresh);
+  connect(&console, &console::Console::notice, this, &ConsoleStatus::refresh);
   window->installEventFilter(this);
   refresh();
 }
@@ -29,8 +34,8 @@ void ConsoleStatus::follow() {
 }
 
 void ConsoleStatus::refresh() {
-  using State = Console::Activity::State;
-  Console::Activity activity = console_.activity();
+  using State = console::Console::Activity::State;
+  console::Console::Activity activity = console_.activity();
   label_->setVisible(activity.state != State::NotStarted);
   switch (activity.state) {
   case State::NotStarted:
@@ -44,7 +49,7 @@ void ConsoleStatus::refresh() {
     }
     break;
   case State::Running:
-    label_->setText(runningStatusText(activity.commandLine, activity.elapsed));
+    label_->setText(console::runningStatusText(activity.commandLine, activity.elapsed));
     break;
   case State::Ended:
     label_->setText(tr("Console ended: the interpreter is no longer running"));

@@ -8,7 +8,9 @@
 #include <QObject>
 #include <QTimer>
 
+namespace console {
 class Console;
+}
 class QLabel;
 class QWidget;
 
@@ -17,7 +19,7 @@ class ConsoleStatus : public QObject {
 
 public:
   // Shows in `label`; follows `window`'s minimised state. All three must outlive this object.
-  ConsoleStatus(Console &console, QLabel *label, QWidget *window);
+  ConsoleStatus(console::Console &console, QLabel *label, QWidget *window);
 
   // Looks now and shows what it finds.
   void refresh();
@@ -36,7 +38,7 @@ private:
   // A line went to the interpreter: look until it has run.
   void follow();
 
-  Console &console_;
+  console::Console &console_;
   QLabel *label_;
   QWidget *window_;
   QTimer timer_;

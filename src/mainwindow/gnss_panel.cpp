@@ -19,6 +19,17 @@ namespace {
 
 QString const kDash = QStringLiteral("\u2014");
 
+// A scroll area whose size hint stays what it was when the panel was built: values changing width
+// must not resize the dock, which would lay the whole output pane out again beside it.
+class SteadyScrollArea : public QScrollArea {
+public:
+  QSize sizeHint() const override { return hint_; }
+  void fixHint() { hint_ = QScrollArea::sizeHint(); }
+
+private:
+  QSize hint_;
+};
+
 QString decimals(std::optional<double> value, int places, QString const &unit = QString()) {
   return value ? QString::number(*value, 'f', places) + unit : kDash;
 }
@@ -54,6 +65,9 @@ QString fixStyle(std::optional<gnss::FixQuality> quality) {
 
 // A value and the accessible name that reads it with its caption.
 void showValue(QLabel *label, QString const &caption, QString const &value) {
+  // Unchanged values are left alone: each new name is an event for screen readers.
+  if (label->text() == value && !label->accessibleName().isEmpty())
+    return;
   label->setText(value);
   label->setAccessibleName(caption + QStringLiteral(": ") + value);
 }
@@ -110,14 +124,16 @@ GnssPanel::GnssPanel(GnssFeed &feed, QWidget *parent) : QDockWidget(QStringLiter
   satelliteTable->verticalHeader()->setDefaultSectionSize(satelliteTable->fontMetrics().height() + 6);
   satelliteTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
   satelliteTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-  satelliteTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // Measuring the contents would measure every cell again at every change of one.
+  satelliteTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   satelliteTable->setMinimumHeight(160);
   layout->addWidget(satelliteTable, 1);
 
-  auto *scroll = new QScrollArea;
+  auto *scroll = new SteadyScrollArea;
   scroll->setWidgetResizable(true);
   scroll->setWidget(content);
   scroll->setMinimumWidth(content->sizeHint().width() + 20);
+  scroll->fixHint();
   setWidget(scroll);
 
   connect(&feed, &GnssFeed::changed, this, &GnssPanel::refresh);
@@ -131,7 +147,9 @@ void GnssPanel::refresh() {
   bool const nothing = s == gnss::FixState();
   QString fix = s.quality ? QString::fromLatin1(gnss::fixWords(*s.quality).data()) : kDash;
   showValue(fixLabel, QStringLiteral("Fix"), fix);
-  fixLabel->setStyleSheet(fixStyle(s.quality));
+  // Set only when it changes: a style sheet is polished again with every setting.
+  if (QString const style = fixStyle(s.quality); fixLabel->styleSheet() != style)
+    fixLabel->setStyleSheet(style);
 
   int const inView = int(s.satellites.size());
   QString satellites = kDash;

@@ -18,49 +18,58 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QScreen>
+#include <QSet>
 #include <QStatusBar>
-#include <QVBoxLayout>
+#include <QToolButton>
 #include <QWindow>
 
-MainWindow::MainWindow(Console &console, DeviceLink &device, GnssFeed &gnss, SettingsStore &settings, QWidget *parent)
+MainWindow::MainWindow(console::Console &console, device::DeviceLink &device, GnssFeed &gnss,
+                       settings::SettingsStore &settings, QWidget *parent)
     : QMainWindow(parent), console_(console), device_(device), settings_(settings) {
   buildWindow();
   buildGnssPanel(gnss);
   buildMenus();
   setWindowTitle(applicationCaption());
 
-  connect(&console, &Console::submitted, this, &MainWindow::onSubmitted);
-  connect(&console, &Console::clearRequested, pane, &ConsolePane::clearAll);
-  connect(&console, &Console::chunkShown, pane, [this](ConsoleChunk const &chunk) {
+  connect(&console, &console::Console::submitted, this, &MainWindow::onSubmitted);
+  connect(&console, &console::Console::clearRequested, pane, &ConsolePane::clearAll);
+  connect(&console, &console::Console::chunkShown, pane, [this](console::ConsoleChunk const &chunk) {
     pane->appendEntry(chunk.header);
     pane->appendEntry(chunk.text);
   });
-  connect(&console, &Console::notice, pane, qOverload<QString const &>(&ConsolePane::appendEntry));
-  connect(&console, &Console::writeFailed, this,
+  connect(&console, &console::Console::notice, pane, qOverload<QString const &>(&ConsolePane::appendEntry));
+  connect(&console, &console::Console::writeFailed, this,
           [](int code) { messages::reportSystemError(QStringLiteral("WriteFile"), code); });
-  connect(&device, &DeviceLink::statusTextChanged, statusPanel_, &QLabel::setText);
-  connect(&device, &DeviceLink::stateChanged, this, &MainWindow::updateDeviceMenu);
-  connect(&device, &DeviceLink::connectionFailed, this, [this] {
+  connect(&device, &device::DeviceLink::statusTextChanged, statusPanel_, &QLabel::setText);
+  connect(&device, &device::DeviceLink::stateChanged, this, &MainWindow::updateDeviceMenu);
+  connect(&device, &device::DeviceLink::connectionFailed, this, [this] {
     messages::notify(this, QStringLiteral("Connection Fail !\r\nPlease Check Device Power and Connection !"));
   });
-  connect(&device, &DeviceLink::rebooting, this,
+  connect(&device, &device::DeviceLink::rebooting, this,
           [this] { messages::notify(this, QStringLiteral("rebooting, device disconnected !")); });
-  connect(&device, &DeviceLink::receiverChoiceNeeded, this, [this] {
+  connect(&device, &device::DeviceLink::receiverChoiceNeeded, this, [this] {
     messages::notify(this, QStringLiteral("Several receivers are attached: choose one in Device \u25B8 Receiver, "
                                           "then Connect."));
   });
-  connect(&device, &DeviceLink::receiversChanged, this, &MainWindow::updateReceivers);
+  connect(&device, &device::DeviceLink::receiversChanged, this, &MainWindow::updateReceivers);
   statusPanel_->setText(device.statusText());
   updateDeviceMenu();
   consoleStatus_ = new ConsoleStatus(console, consoleState, this);
-  connect(consoleStatus_, &ConsoleStatus::consoleEnded, stopAction, [this] { stopAction->setEnabled(false); });
+  connect(consoleStatus_, &ConsoleStatus::consoleEnded, stopAction, [this] {
+    stopAction->setEnabled(false);
+    restartButton_->setVisible(true);
+  });
   updateReceivers();
 }
 
@@ -78,7 +87,6 @@ void MainWindow::buildWindow() {
   commandBox->setEditable(true);
   // The history is kept by onSubmitted(); the box must not add lines on its own.
   commandBox->setInsertPolicy(QComboBox::NoInsert);
-  commandBox->setFixedHeight(21);
   connect(commandBox->lineEdit(), &QLineEdit::returnPressed, this, &MainWindow::onRun);
   pane = new ConsolePane(central);
   pane->setObjectName(QStringLiteral("pane"));
@@ -87,12 +95,15 @@ void MainWindow::buildWindow() {
   if (long const mebibytes = settings_.values().paneMemoryMiB; mebibytes > 0)
     pane->setMemoryLimit(std::size_t(mebibytes) << 20);
   findBar = new FindBar(pane, central);
-  layout->addWidget(commandBox);
+  runButton = new QPushButton(QStringLiteral("Run"), central);
+  runButton->setVisible(false);
+  // The command line over the whole width; its Run button, hidden, at its end.
+  auto *commandRow = new QHBoxLayout;
+  commandRow->addWidget(commandBox, 1);
+  commandRow->addWidget(runButton);
+  layout->addLayout(commandRow);
   layout->addWidget(pane);
   layout->addWidget(findBar);
-  runButton = new QPushButton(QStringLiteral("Run"), central);
-  runButton->setGeometry(701, 19, 75, 25);
-  runButton->setVisible(false);
   connect(runButton, &QPushButton::clicked, this, &MainWindow::onRun);
   setCentralWidget(central);
 
@@ -104,20 +115,27 @@ void MainWindow::buildWindow() {
   paneMenu->insertAction(first, dumpAction);
   paneMenu->insertSeparator(first);
 
+  // The status bar's labels have no names of their own: a screen reader reads them by their text
+  // ("Ready", "Running: ...", a receiver's hint).
   statusPanel_ = new QLabel;
-  statusPanel_->setMinimumWidth(100);
+  // "Disconnect" and room to spare, so that the hints beside it keep their place.
+  statusPanel_->setMinimumWidth(statusPanel_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 16);
   statusBar()->addWidget(statusPanel_);
   consoleProblem_ = new QLabel;
   consoleProblem_->setVisible(false);
   statusBar()->addWidget(consoleProblem_, 1);
   consoleState = new QLabel;
-  consoleState->setAccessibleName(QStringLiteral("Console state"));
   consoleState->setVisible(false);
   statusBar()->addPermanentWidget(consoleState);
+  restartButton_ = new QToolButton;
+  restartButton_->setAutoRaise(true);
+  restartButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  restartButton_->setVisible(false);
+  statusBar()->addPermanentWidget(restartButton_);
   receiverProblem_ = new QLabel;
-  receiverProblem_->setAccessibleName(QStringLiteral("Receivers"));
+  // A hint longer than the window goes on in a second line rather than out of sight.
+  receiverProblem_->setWordWrap(true);
   statusBar()->addWidget(receiverProblem_, 1);
-  statusBar()->setFixedHeight(19);
 }
 
 void MainWindow::buildGnssPanel(GnssFeed &gnss) {
@@ -144,29 +162,64 @@ void MainWindow::buildGnssPanel(GnssFeed &gnss) {
   });
 }
 
+namespace {
+
+class ScrollingMenuStyle : public QProxyStyle {
+public:
+  int styleHint(StyleHint hint, QStyleOption const *option, QWidget const *widget,
+                QStyleHintReturn *returned) const override {
+    return hint == SH_Menu_Scrollable ? 1 : QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
+// An open menu takes its size hint again at every change of an item: kept to the screen's height,
+// so that it scrolls and paints only the items in sight.
+class ScrollingMenu : public QMenu {
+public:
+  using QMenu::QMenu;
+  QSize sizeHint() const override {
+    QSize size = QMenu::sizeHint();
+    if (QScreen const *shown = screen())
+      size.setHeight(std::min(size.height(), shown->availableGeometry().height()));
+    return size;
+  }
+};
+
+} // namespace
+
 void MainWindow::buildMenus() {
   QMenu *device = menuBar()->addMenu(QStringLiteral("&Device"));
-  connectAction = device->addAction(QStringLiteral("Connect"), &device_, &DeviceLink::connectDevice);
-  disconnectAction = device->addAction(QStringLiteral("Disconnect"), &device_, &DeviceLink::disconnectDevice);
-  receiverMenu = device->addMenu(QStringLiteral("Receiver"));
+  connectAction = device->addAction(QStringLiteral("Connect"), &device_, &device::DeviceLink::connectDevice);
+  disconnectAction = device->addAction(QStringLiteral("Disconnect"), &device_, &device::DeviceLink::disconnectDevice);
+  receiverMenu = new ScrollingMenu(QStringLiteral("Receiver"), this);
+  device->addMenu(receiverMenu);
+  // A bench of receivers is more than a screen's height of items: the menu scrolls, rather than
+  // growing column after column off the screen, each painted at every change.
+  auto *scrolling = new ScrollingMenuStyle;
+  scrolling->setParent(receiverMenu);
+  receiverMenu->setStyle(scrolling);
+  receiverGroup_ = new QActionGroup(receiverMenu);
+  receiverPlaceholder_ = new QAction(receiverMenu);
+  receiverPlaceholder_->setEnabled(false);
+  receiverMenu->addAction(receiverPlaceholder_);
   device->addAction(gnssAction);
   struct Item {
     char const *caption;
-    DeviceCommand command;
+    device::DeviceCommand command;
     bool separatorAfter;
   };
   static constexpr Item kItems[] = {
-      {"logcat", DeviceCommand::Logcat, false},
-      {"processes", DeviceCommand::Processes, false},
-      {"ifconfig", DeviceCommand::Ifconfig, true},
-      {"Update app", DeviceCommand::UpdateApp, true},
-      {"Stop startup", DeviceCommand::StopStartup, true},
-      {"Run gnsstest", DeviceCommand::RunGnssTest, false},
-      {"Run ntripclient", DeviceCommand::RunNtripClient, false},
-      {"Run ntripserver", DeviceCommand::RunNtripServer, true},
-      {"Update QAapp", DeviceCommand::UpdateQaApp, false},
-      {"Run QAapp", DeviceCommand::RunQaApp, false},
-      {"Delete QAapp", DeviceCommand::DeleteQaApp, true},
+      {"logcat", device::DeviceCommand::Logcat, false},
+      {"processes", device::DeviceCommand::Processes, false},
+      {"ifconfig", device::DeviceCommand::Ifconfig, true},
+      {"Update app", device::DeviceCommand::UpdateApp, true},
+      {"Stop startup", device::DeviceCommand::StopStartup, true},
+      {"Run gnsstest", device::DeviceCommand::RunGnssTest, false},
+      {"Run ntripclient", device::DeviceCommand::RunNtripClient, false},
+      {"Run ntripserver", device::DeviceCommand::RunNtripServer, true},
+      {"Update QAapp", device::DeviceCommand::UpdateQaApp, false},
+      {"Run QAapp", device::DeviceCommand::RunQaApp, false},
+      {"Delete QAapp", device::DeviceCommand::DeleteQaApp, true},
   };
   device->addSeparator();
   for (Item const &item : kItems) {
@@ -190,16 +243,27 @@ void MainWindow::buildMenus() {
   menuBar()->addMenu(QStringLiteral("&View"))->addAction(gnssAction);
 
   QMenu *consoleMenu = menuBar()->addMenu(QStringLiteral("&Console"));
-  // Shown as the key is named on the keyboard: Qt would name Ctrl+Break after the Pause key.
-  stopAction = consoleMenu->addAction(QStringLiteral("Stop command\tCtrl+Break"), &console_, &Console::stopCommand);
-  // X11 reports Ctrl+Break as Ctrl+Pause; Windows as Ctrl+Cancel (VK_CANCEL).
+  stopAction = consoleMenu->addAction(QStringLiteral("Stop command"), &console_, &console::Console::stopCommand);
+  // The shortcut, not the text, carries the key: a screen reader reads the name without it. X11
+  // reports Ctrl+Break as Ctrl+Pause; Windows as Ctrl+Cancel (VK_CANCEL).
   stopAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Pause), QKeySequence(Qt::CTRL | Qt::Key_Cancel)});
   stopAction->setEnabled(false);
   installStopKey(commandBox->lineEdit(), stopAction);
   consoleMenu->addAction(pane->findAction());
-  clearAction = consoleMenu->addAction(QStringLiteral("Clear"), &console_, &Console::clear);
+  clearAction = consoleMenu->addAction(QStringLiteral("Clear"), &console_, &console::Console::clear);
   // The same action as the pane's context menu.
   consoleMenu->addAction(dumpAction);
+  consoleMenu->addSeparator();
+  restartAction = consoleMenu->addAction(QStringLiteral("Restart console"), this, &MainWindow::onRestartConsole);
+  restartButton_->setDefaultAction(restartAction);
+}
+
+void MainWindow::onRestartConsole() {
+  console::Console::StartResult started = console_.restart();
+  for (platform::SystemError const &error : started.pipes)
+    messages::reportSystemError(QString::fromStdString(error.operation), error.code);
+  restartButton_->setVisible(false);
+  showConsoleStart(started.outcome == platform::InterpreterStart::Outcome::Started, started.problem());
 }
 
 void MainWindow::showConsoleStart(bool running, QString const &problem) {
@@ -223,31 +287,84 @@ void MainWindow::updateReceivers() {
   // the pointer is, a round trip that holds the window up while the display is busy.
   receiverProblem_->setText(following ? QString() : device_.receiverProblem());
 
+  std::vector<device::adbhost::Device> const &receivers = device_.receivers();
   QStringList items;
-  for (adbhost::Device const &receiver : device_.receivers())
-    items.append(receiverMenuText(receiver));
-  if (items.isEmpty())
-    items.append(following ? QStringLiteral("No receiver attached") : QStringLiteral("Receivers are not followed"));
-  items.append(QString::fromStdString(device_.chosenReceiver()));
-  // Rebuilt only when it changes, so that an open menu keeps its place.
-  if (items == receiverItems_)
+  std::vector<QByteArray> serials;
+  for (device::adbhost::Device const &receiver : receivers) {
+    // An ampersand in a serial is text, not a mnemonic.
+    items.append(device::receiverMenuText(receiver).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    serials.push_back(QByteArray::fromStdString(receiver.serial));
+  }
+  QByteArray const chosen = QByteArray::fromStdString(device_.chosenReceiver());
+  receiverPlaceholder_->setText(following ? QStringLiteral("No receiver attached")
+                                          : QStringLiteral("Receivers are not followed"));
+  // Left alone while nothing changed, so that an open menu keeps its place.
+  if (items == receiverItems_ && chosen == receiverChosen_)
     return;
   receiverItems_ = items;
-  qDeleteAll(receiverMenu->findChildren<QActionGroup *>());
-  receiverMenu->clear();
-  if (device_.receivers().empty()) {
-    receiverMenu->addAction(items.front())->setEnabled(false);
-    return;
+  receiverChosen_ = chosen;
+
+  // An open menu lays itself out again after every item added, changed or removed, so only the
+  // items that changed are touched: one receiver's new state costs one layout, not one per item.
+  // When much of the list changed, the menu is closed first and the changes cost nothing to show.
+  QHash<QByteArray, QAction *> old;
+  for (QAction *item : receiverActions_)
+    old.insert(item->data().toByteArray(), item);
+  QSet<QByteArray> const now(serials.begin(), serials.end());
+  std::size_t touched = 0;
+  for (std::size_t i = 0; i < serials.size(); ++i) {
+    QAction *item = old.value(serials[i]);
+    touched += !item || item->text() != items[qsizetype(i)] || item->isChecked() != (serials[i] == chosen);
   }
-  auto *group = new QActionGroup(receiverMenu);
-  for (adbhost::Device const &receiver : device_.receivers()) {
-    // An ampersand in a serial is text, not a mnemonic.
-    QAction *item = receiverMenu->addAction(receiverMenuText(receiver).replace(QLatin1Char('&'), QStringLiteral("&&")));
-    item->setCheckable(true);
-    item->setChecked(receiver.serial == device_.chosenReceiver());
-    item->setActionGroup(group);
-    connect(item, &QAction::triggered, &device_, [this, serial = receiver.serial] { device_.selectReceiver(serial); });
+  std::vector<QAction *> staying; // the items kept, in the menu's order
+  for (QAction *item : receiverActions_)
+    if (now.contains(item->data().toByteArray()))
+      staying.push_back(item);
+    else
+      ++touched;
+  // Kept items that would have to change places among themselves: the list is laid out anew.
+  std::vector<QAction *> wantedOrder;
+  for (QByteArray const &serial : serials)
+    if (QAction *item = old.value(serial))
+      wantedOrder.push_back(item);
+  bool reordered = wantedOrder != staying;
+  constexpr std::size_t kChangedInPlace = 16;
+  if ((reordered || touched > kChangedInPlace) && receiverMenu->isVisible())
+    receiverMenu->hide();
+
+  for (QAction *item : receiverActions_)
+    if (!now.contains(item->data().toByteArray()) || reordered) {
+      receiverMenu->removeAction(item);
+      if (!now.contains(item->data().toByteArray())) {
+        old.remove(item->data().toByteArray());
+        delete item;
+      }
+    }
+  receiverActions_.assign(serials.size(), nullptr);
+  // From the end, so that each new item goes in before the one that follows it.
+  QAction *before = nullptr;
+  for (std::size_t i = serials.size(); i-- > 0;) {
+    QAction *item = old.value(serials[i]);
+    bool inMenu = item && !reordered;
+    if (!item) {
+      item = new QAction(receiverMenu);
+      item->setCheckable(true);
+      item->setData(serials[i]);
+      item->setActionGroup(receiverGroup_);
+      connect(item, &QAction::triggered, &device_,
+              [this, item] { device_.selectReceiver(item->data().toByteArray().toStdString()); });
+    }
+    item->setText(items[qsizetype(i)]);
+    item->setChecked(serials[i] == chosen);
+    if (!inMenu)
+      receiverMenu->insertAction(before, item);
+    receiverActions_[i] = item;
+    before = item;
   }
+  if (serials.empty())
+    receiverMenu->addAction(receiverPlaceholder_);
+  else
+    receiverMenu->removeAction(receiverPlaceholder_);
 }
 
 QString MainWindow::statusText() const { return statusPanel_->text(); }
@@ -310,7 +427,7 @@ bool MainWindow::saveSettings() {
   if (saving_)
     return false;
   saving_ = true;
-  SettingsStore::SaveOutcome outcome = settings_.save();
+  settings::SettingsStore::SaveOutcome outcome = settings_.save();
   if (!outcome.keychainProblem.isEmpty()) {
     // The store's reason is a phrase; Windows' descriptions end in a full stop of their own.
     QString reason = outcome.keychainProblem;

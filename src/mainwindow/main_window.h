@@ -8,33 +8,43 @@
 #include <QStringList>
 
 #include <array>
+#include <vector>
 
+namespace console {
 class Console;
+}
 class ConsolePane;
 class ConsoleStatus;
+namespace device {
 class DeviceLink;
+}
 class FindBar;
 class GnssFeed;
 class GnssPanel;
 class QAction;
+class QActionGroup;
 class QComboBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QToolButton;
+namespace settings {
 class SettingsStore;
+}
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
 public:
   // The console, link, feed and settings must outlive the window.
-  MainWindow(Console &console, DeviceLink &device, GnssFeed &gnss, SettingsStore &settings, QWidget *parent = nullptr);
+  MainWindow(console::Console &console, device::DeviceLink &device, GnssFeed &gnss, settings::SettingsStore &settings,
+             QWidget *parent = nullptr);
 
   // Says in the status bar why the console is not running, and reports failed pipe steps.
   void showConsoleStart(bool running, QString const &problem);
 
   QString statusText() const;
-  QAction *deviceAction(DeviceCommand command) const { return deviceActions_[std::size_t(command)]; }
+  QAction *deviceAction(device::DeviceCommand command) const { return deviceActions_[std::size_t(command)]; }
 
   QComboBox *commandBox = nullptr;
   ConsolePane *pane = nullptr;
@@ -47,6 +57,8 @@ public:
   QMenu *receiverMenu = nullptr;
   QAction *flashAction = nullptr, *roverAction = nullptr, *baseAction = nullptr, *launcherAction = nullptr;
   QAction *stopAction = nullptr, *clearAction = nullptr;
+  // Console ▸ Restart console; also offered in the status bar beside the console-ended message.
+  QAction *restartAction = nullptr;
   QLabel *consoleState = nullptr; // "Ready", "Running: ...", or that the console has ended
   // The receiver's fix, on the right; shown by "GNSS" (View and Device menus) and by itself when
   // the first sentence arrives, unless the user closed it.
@@ -73,22 +85,28 @@ private:
   void onRun();
   void onSubmitted(QString const &line);
   void onDump();
+  void onRestartConsole();
   void updateDeviceMenu();
   void updateReceivers();
   void buildGnssPanel(GnssFeed &gnss);
   // Returns false when the close should not go on (a failed save the user did not accept).
   bool saveSettings();
 
-  Console &console_;
-  DeviceLink &device_;
-  SettingsStore &settings_;
+  console::Console &console_;
+  device::DeviceLink &device_;
+  settings::SettingsStore &settings_;
   std::array<QAction *, 11> deviceActions_{};
   QLabel *statusPanel_ = nullptr;
   QLabel *consoleProblem_ = nullptr;
   ConsoleStatus *consoleStatus_ = nullptr;
-  QLabel *receiverProblem_ = nullptr; // why the receivers are not followed; empty while they are
-  QStringList receiverItems_;         // the receiver menu's captions and the chosen serial, as shown
-  bool saving_ = false;               // the keychain is waited for in a local event loop
+  QToolButton *restartButton_ = nullptr;   // shown once the console has ended
+  QLabel *receiverProblem_ = nullptr;      // why the receivers are not followed; empty while they are
+  QStringList receiverItems_;              // the receiver menu's captions, as shown
+  QByteArray receiverChosen_;              // the serial checked in it
+  std::vector<QAction *> receiverActions_; // one per receiver, in the menu's order; serial as data
+  QActionGroup *receiverGroup_ = nullptr;
+  QAction *receiverPlaceholder_ = nullptr; // "No receiver attached", alone in the menu
+  bool saving_ = false;                    // the keychain is waited for in a local event loop
   bool firstFrameDrawn_ = false;
 };
 

@@ -112,7 +112,7 @@ void PaneText::dropOldest(std::size_t first) {
   std::string const text = "[" + mebibytes(droppedBytes_) +
                            " of older output dropped here: it could not be moved to disk (" +
                            platform::systemErrorText(spillError_) + ").]";
-  PaneEntry const entry = makePaneEntry({text, platform::kLineEnd});
+  console::PaneEntry const entry = console::makePaneEntry({text, platform::kLineEnd});
   Page note;
   note.dropNote = true;
   note.firstByte = pages_[first].firstByte;
@@ -163,7 +163,7 @@ void PaneText::startPage() {
   pages_.push_back(std::move(page));
 }
 
-void PaneText::append(PaneEntry const &entry) {
+void PaneText::append(console::PaneEntry const &entry) {
   std::string_view text = entry.text;
   LineCursor line = entry.lineStarts.begin();
   MarkCursor mark = entry.marks.begin();
@@ -189,7 +189,7 @@ void PaneText::append(PaneEntry const &entry) {
   keepWithinLimit();
 }
 
-void PaneText::append(std::shared_ptr<PaneEntry const> entry) {
+void PaneText::append(std::shared_ptr<console::PaneEntry const> entry) {
   if (entry->text.size() < kAdoptBytes) {
     append(*entry);
     return;
@@ -207,7 +207,7 @@ void PaneText::append(std::shared_ptr<PaneEntry const> entry) {
   keepWithinLimit();
 }
 
-void PaneText::index(Page &page, PaneEntry const &entry, std::size_t from, std::size_t to, std::size_t base,
+void PaneText::index(Page &page, console::PaneEntry const &entry, std::size_t from, std::size_t to, std::size_t base,
                      LineCursor &line, MarkCursor &mark) {
   std::string_view text = entry.text;
   if (page.ascii && !entry.ascii) {
@@ -221,7 +221,7 @@ void PaneText::index(Page &page, PaneEntry const &entry, std::size_t from, std::
   } else {
     std::size_t previous = from;
     for (; line != entry.lineStarts.end() && *line <= to; ++line) {
-      page.chars += qsizetype(utf16Length(text.substr(previous, *line - previous)));
+      page.chars += qsizetype(console::utf16Length(text.substr(previous, *line - previous)));
       previous = *line;
       page.lineStarts.push_back(std::uint32_t(base + *line - from));
       page.lineChars.push_back(std::uint32_t(page.chars));
@@ -261,7 +261,7 @@ qsizetype PaneText::charsBefore(Page const &page, std::size_t byte) {
     return qsizetype(byte);
   auto start = std::upper_bound(page.lineStarts.begin(), page.lineStarts.end(), std::uint32_t(byte)) - 1;
   std::size_t line = std::size_t(start - page.lineStarts.begin());
-  return page.lineChars[line] + qsizetype(utf16Length(page.bytes().substr(*start, byte - *start)));
+  return page.lineChars[line] + qsizetype(console::utf16Length(page.bytes().substr(*start, byte - *start)));
 }
 
 std::string_view PaneText::lineBytes(qsizetype line) const {
@@ -350,7 +350,7 @@ void PaneText::visitAppended(qsizetype fromByte, std::function<void(std::string_
     std::string_view bytes = page.bytes();
     std::size_t from = std::size_t(std::max<qsizetype>(0, fromByte - page.firstByte));
     auto mark = std::lower_bound(page.marks.begin(), page.marks.end(), from,
-                                 [](BreakMark const &m, std::size_t at) { return m.offset < at; });
+                                 [](console::BreakMark const &m, std::size_t at) { return m.offset < at; });
     for (; mark != page.marks.end(); ++mark) {
       sink(bytes.substr(from, mark->offset - from));
       sink(mark->crLf ? std::string_view("\r\n") : std::string_view("\r"));

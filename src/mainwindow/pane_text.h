@@ -48,10 +48,10 @@ public:
   Drop const &lastDrop() const { return drop_; }
 
   // Copies the entry's text into the open page.
-  void append(PaneEntry const &entry);
+  void append(console::PaneEntry const &entry);
   // The same for a small entry; a large one is kept as it is, as a page of its own, because copying
   // a megabyte into fresh memory would hold up the window for a frame or more.
-  void append(std::shared_ptr<PaneEntry const> entry);
+  void append(std::shared_ptr<console::PaneEntry const> entry);
   // Gives the memory and the spill file back.
   void clear();
 
@@ -91,12 +91,12 @@ public:
 private:
   struct Page {
     std::string copied;                                // the text of the entries copied in
-    std::shared_ptr<PaneEntry const> adopted;          // or one large entry, kept whole
+    std::shared_ptr<console::PaneEntry const> adopted; // or one large entry, kept whole
     std::shared_ptr<platform::SpillView const> onDisk; // or the text and index moved to disk
     std::size_t size = 0;                              // of the text, wherever it is
     PageIndex<std::uint32_t> lineStarts;               // display lines that start here; the first at 0
     PageIndex<std::uint32_t> lineChars;                // their UTF-16 offsets, once the page holds more than ASCII
-    PageIndex<BreakMark> marks;
+    PageIndex<console::BreakMark> marks;
     qsizetype firstByte = 0, firstChar = 0, firstLine = 0;
     qsizetype chars = 0;
     bool ascii = true;
@@ -111,14 +111,14 @@ private:
   };
 
   using LineCursor = std::vector<std::uint32_t>::const_iterator;
-  using MarkCursor = std::vector<BreakMark>::const_iterator;
+  using MarkCursor = std::vector<console::BreakMark>::const_iterator;
 
   Page const &pageOfLine(qsizetype line, std::size_t &index) const;
   int pageAtChar(qsizetype offset) const;
   static qsizetype charsBefore(Page const &page, std::size_t byte);
   void startPage();
   // Indexes bytes [from, to) of `entry`, now at `base` of `page`.
-  static void index(Page &page, PaneEntry const &entry, std::size_t from, std::size_t to, std::size_t base,
+  static void index(Page &page, console::PaneEntry const &entry, std::size_t from, std::size_t to, std::size_t base,
                     LineCursor &line, MarkCursor &mark);
 
   // Moves the oldest pages in memory out, to disk or by dropping them, until the limit holds.

@@ -3,10 +3,12 @@
 #include "browser_handoff.h"
 #include "browser_reply.h"
 #include "gga_position.h"
+#include "position_average_dialog.h"
 #include "start_script.h"
 
 #include "core/caster/caster_check.h"
 #include "core/device/device_link.h"
+#include "core/gnss/gnss_feed.h"
 #include "core/settings/settings.h"
 #include "core/text/ansi_text.h"
 #include "platform/owner_only_file.h"
@@ -36,9 +38,12 @@ void selectIndex(QComboBox *box, long index) {
 
 } // namespace
 
-NtripOptionsDialog::NtripOptionsDialog(SettingsStore &settings, DeviceLink &device, QWidget *parent)
-    : QDialog(parent), settings_(settings), device_(device) {
+NtripOptionsDialog::NtripOptionsDialog(settings::SettingsStore &settings, device::DeviceLink &device, GnssFeed &gnss,
+                                       QWidget *parent)
+    : QDialog(parent), settings_(settings), device_(device), gnss_(gnss) {
   buildForm();
+  connect(&gnss, &GnssFeed::changed, this, &NtripOptionsDialog::updateFromReceiver);
+  updateFromReceiver();
 }
 
 void NtripOptionsDialog::buildForm() {
@@ -84,6 +89,7 @@ void NtripOptionsDialog::buildForm() {
   restartIntervalLabel = label("FS Interval");
   fixrateLabel = label("Fixrate");
   sentenceEdit = edit("");
+  fromReceiverButton = button("&From receiver");
   outputModeBox = combo({"http", "rtsp", "ntrip1", "udp"});
   restartIntervalBox = combo({"10", "20", "30", "60", "90", "120", "180", "240", "300"});
   fixrateBox = combo({"1", "5"});
@@ -93,8 +99,14 @@ void NtripOptionsDialog::buildForm() {
   cancelButton = button("&Cancel");
   positionTypeBox = new QComboBox(this);
   positionTypeBox->addItems({"X/Y/Z-ECEF (m)", "Lat/Lon/Height (deg/m)"});
+  averageButton = button("");
+  averageButton->setText(QStringLiteral("&Average\u2026")); // the ellipsis is not Latin-1
   for (QLineEdit *&position : positionEdits)
     position = edit("");
+  averageNote = new QLabel(this);
+  averageNote->setWordWrap(true);
+  averageNote->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  averageNote->hide();
   checkFindings = new QPlainTextEdit(this);
   checkFindings->setReadOnly(true);
   checkFindings->setTabChangesFocus(true);
@@ -121,8 +133,14 @@ void NtripOptionsDialog::buildForm() {
   grid->addWidget(sentenceLabel, 4, 0, 1, 2);
   grid->addWidget(restartIntervalLabel, 4, 2);
   grid->addWidget(fixrateLabel, 4, 3);
-  grid->addWidget(sentenceEdit, 5, 0, 1, 2);
-  grid->addWidget(outputModeBox, 5, 0, 1, 2);
+  // The rover's sentence with "From receiver" beside it, or the base's output mode.
+  auto *sentenceRow = new QHBoxLayout;
+  // A layout inside the grid gets no spacing from it: the field and the button would touch.
+  sentenceRow->setSpacing(6);
+  sentenceRow->addWidget(sentenceEdit, 1);
+  sentenceRow->addWidget(outputModeBox, 1);
+  sentenceRow->addWidget(fromReceiverButton);
+  grid->addLayout(sentenceRow, 5, 0, 1, 2);
   grid->addWidget(restartIntervalBox, 5, 2);
   grid->addWidget(fixrateBox, 5, 3);
   for (int column = 0; column < 4; ++column)
@@ -138,10 +156,12 @@ void NtripOptionsDialog::buildForm() {
   // The type over two of the three coordinates.
   auto *position = new QGridLayout;
   position->addWidget(positionTypeBox, 0, 0, 1, 2);
+  position->addWidget(averageButton, 0, 2);
   for (std::size_t i = 0; i < positionEdits.size(); ++i) {
     position->addWidget(positionEdits[i], 1, int(i));
     position->setColumnStretch(int(i), 1);
   }
+  position->addWidget(averageNote, 2, 0, 1, 3);
 
   auto *form = new QVBoxLayout(this);
   form->addLayout(grid);
@@ -174,6 +194,8 @@ void NtripOptionsDialog::buildForm() {
   connect(browsers_, &BrowserHandOff::replied, this, &NtripOptionsDialog::takeBrowserReply);
   connect(browseButton, &QPushButton::clicked, this, &NtripOptionsDialog::startBrowser);
   connect(checkButton, &QPushButton::clicked, this, &NtripOptionsDialog::startCheck);
+  connect(fromReceiverButton, &QPushButton::clicked, this, &NtripOptionsDialog::takeFromReceiver);
+  connect(averageButton, &QPushButton::clicked, this, &NtripOptionsDialog::averagePosition);
   connect(okButton, &QPushButton::clicked, this, [this] {
     if (onOk())
       accept();
@@ -191,6 +213,9 @@ int NtripOptionsDialog::openAs(NtripRole role) {
   // Findings belong to the values they were found for, which the next show replaces.
   checkFindings->clear();
   checkFindings->hide();
+  averageNote->clear();
+  averageNote->hide();
+  updateFromReceiver();
   // Laid out before the window appears, so that it opens centred at its final size.
   fillFromSettings();
   layOut();
@@ -199,22 +224,22 @@ int NtripOptionsDialog::openAs(NtripRole role) {
 
 void NtripOptionsDialog::fillFromSettings() {
   settings_.awaitPassword();
-  NtripSettings const &s = settings_.values().ntrip;
+  settings::NtripSettings const &s = settings_.values().ntrip;
   selectIndex(outputModeBox, s.outMode);
   selectIndex(restartIntervalBox, s.failStart);
   selectIndex(fixrateBox, s.fixrate);
   selectIndex(positionTypeBox, s.positionType);
   for (std::size_t i = 0; i < positionEdits.size(); ++i)
-    positionEdits[i]->setText(fromAnsi(s.position[i]));
+    positionEdits[i]->setText(text::fromAnsi(s.position[i]));
 
-  ntrip::CasterPathParts parts = ntrip::SplitCasterPath(s.casterPath);
-  addressBox->setEditText(fromAnsi(parts.address));
-  portEdit->setText(fromAnsi(parts.port));
-  mountpointBox->setEditText(fromAnsi(parts.mountpoint));
-  userEdit->setText(fromAnsi(parts.user));
-  passwordEdit->setText(fromAnsi(parts.password));
+  settings::CasterPathParts parts = settings::SplitCasterPath(s.casterPath);
+  addressBox->setEditText(text::fromAnsi(parts.address));
+  portEdit->setText(text::fromAnsi(parts.port));
+  mountpointBox->setEditText(text::fromAnsi(parts.mountpoint));
+  userEdit->setText(text::fromAnsi(parts.user));
+  passwordEdit->setText(text::fromAnsi(parts.password));
   // The sentence field shows the caster path's sentence; the stored field is its last value.
-  sentenceEdit->setText(fromAnsi(parts.sentence));
+  sentenceEdit->setText(text::fromAnsi(parts.sentence));
   refillList(addressBox, s.hostHistory);
   refillList(mountpointBox, s.mountpointHistory);
 }
@@ -228,6 +253,8 @@ void NtripOptionsDialog::layOut() {
   sentenceLabel->setBuddy(rover ? static_cast<QWidget *>(sentenceEdit) : outputModeBox);
   fixrateBox->setVisible(rover);
   fixrateLabel->setVisible(rover);
+  fromReceiverButton->setVisible(rover);
+  averageButton->setVisible(!rover);
   // A rover has no reference position: its row goes and the window shrinks to what is left.
   positionTypeBox->setVisible(!rover);
   for (QLineEdit *edit : positionEdits)
@@ -239,44 +266,44 @@ void NtripOptionsDialog::layOut() {
   setWindowTitle(rover ? QStringLiteral("NTRIP Client Options") : QStringLiteral("NTRIP Server Options"));
 }
 
-void NtripOptionsDialog::refillList(QComboBox *box, ntrip::History const &history) {
+void NtripOptionsDialog::refillList(QComboBox *box, settings::History const &history) {
   // The list is refilled; the edit text stays.
   QString text = box->currentText();
   box->clear();
-  for (std::string const &entry : ntrip::shownEntries(history))
-    box->addItem(fromAnsi(entry));
+  for (std::string const &entry : settings::shownEntries(history))
+    box->addItem(text::fromAnsi(entry));
   box->setEditText(text);
 }
 
 bool NtripOptionsDialog::onOk() {
-  NtripSettings &s = settings_.values().ntrip;
+  settings::NtripSettings &s = settings_.values().ntrip;
   // Fields the user left as they were filled keep their bytes; a list's field may hold an entry
   // picked from its history.
-  ntrip::CasterPathParts const shown = ntrip::SplitCasterPath(s.casterPath);
-  auto listText = [](QComboBox const *box, std::string const &filled, ntrip::History const &history) {
+  settings::CasterPathParts const shown = settings::SplitCasterPath(s.casterPath);
+  auto listText = [](QComboBox const *box, std::string const &filled, settings::History const &history) {
     QString const text = box->currentText();
-    if (text == fromAnsi(filled))
+    if (text == text::fromAnsi(filled))
       return filled;
     for (std::string const &entry : history)
-      if (text == fromAnsi(entry))
+      if (text == text::fromAnsi(entry))
         return entry;
-    return toAnsi(text);
+    return text::toAnsi(text);
   };
   // Read before pushHistory empties the two boxes.
-  ntrip::CasterPathParts fields{toAnsiAsRead(userEdit->text(), shown.user),
-                                toAnsiAsRead(passwordEdit->text(), shown.password),
-                                listText(addressBox, shown.address, s.hostHistory),
-                                toAnsiAsRead(portEdit->text(), shown.port),
-                                listText(mountpointBox, shown.mountpoint, s.mountpointHistory),
-                                toAnsiAsRead(sentenceEdit->text(), shown.sentence)};
+  settings::CasterPathParts fields{text::toAnsiAsRead(userEdit->text(), shown.user),
+                                   text::toAnsiAsRead(passwordEdit->text(), shown.password),
+                                   listText(addressBox, shown.address, s.hostHistory),
+                                   text::toAnsiAsRead(portEdit->text(), shown.port),
+                                   listText(mountpointBox, shown.mountpoint, s.mountpointHistory),
+                                   text::toAnsiAsRead(sentenceEdit->text(), shown.sentence)};
   std::array<std::string, 3> position;
   for (std::size_t i = 0; i < positionEdits.size(); ++i)
-    position[i] = toAnsiAsRead(positionEdits[i]->text(), s.position[i]);
+    position[i] = text::toAnsiAsRead(positionEdits[i]->text(), s.position[i]);
   // Nothing is taken before the script is written: a stop here leaves the settings as they were
   // and the dialog open with what was typed.
   if (!writeStartScript(fields, position))
     return false;
-  s.casterPath = ntrip::ComposeCasterPath(fields);
+  s.casterPath = settings::ComposeCasterPath(fields);
   s.sentence = fields.sentence;
   s.outMode = selectedIndex(outputModeBox);
   s.failStart = selectedIndex(restartIntervalBox);
@@ -293,7 +320,7 @@ bool NtripOptionsDialog::onOk() {
   return true;
 }
 
-bool NtripOptionsDialog::writeStartScript(ntrip::CasterPathParts const &fields,
+bool NtripOptionsDialog::writeStartScript(settings::CasterPathParts const &fields,
                                           std::array<std::string, 3> const &position) {
   auto stop = [this](QString const &text) {
     messages::show({this, messages::Icon::Error, QStringLiteral("Error"),
@@ -302,7 +329,7 @@ bool NtripOptionsDialog::writeStartScript(ntrip::CasterPathParts const &fields,
                     messages::Buttons::Ok});
   };
   auto integer = [&](QComboBox *box, QLabel const *caption) -> std::optional<int> {
-    std::optional<int> value = ntrip::scriptInteger(toAnsi(box->currentText()));
+    std::optional<int> value = ntrip::scriptInteger(text::toAnsi(box->currentText()));
     if (!value) {
       stop(QStringLiteral("%1: \"%2\" is not a whole number.").arg(caption->text(), box->currentText()));
       box->setFocus();
@@ -340,28 +367,28 @@ bool NtripOptionsDialog::writeStartScript(ntrip::CasterPathParts const &fields,
   return true;
 }
 
-void NtripOptionsDialog::pushHistory(QComboBox *box, ntrip::History &history, std::string const &entry) {
-  ntrip::pushHistoryEntry(history, entry);
+void NtripOptionsDialog::pushHistory(QComboBox *box, settings::History &history, std::string const &entry) {
+  settings::pushHistoryEntry(history, entry);
   box->clear();
   box->clearEditText();
-  for (std::string const &entry : ntrip::shownEntries(history))
-    box->addItem(fromAnsi(entry));
+  for (std::string const &entry : settings::shownEntries(history))
+    box->addItem(text::fromAnsi(entry));
   box->setCurrentIndex(-1);
 }
 
 bool NtripOptionsDialog::startBrowser() {
   // Only a rover sends its sentence; a base's hidden one says nothing about where it stands.
-  std::string sentence = role_ == NtripRole::Rover ? toAnsi(sentenceEdit->text()) : std::string();
+  std::string sentence = role_ == NtripRole::Rover ? text::toAnsi(sentenceEdit->text()) : std::string();
   return browsers_->start(
-      ntrip::browserCommandLine(toAnsi(addressBox->currentText()), toAnsi(portEdit->text()), sentence));
+      ntrip::browserCommandLine(text::toAnsi(addressBox->currentText()), text::toAnsi(portEdit->text()), sentence));
 }
 
 void NtripOptionsDialog::takeBrowserReply(QByteArray const &reply) {
-  ntrip::CasterPathParts parts = ntrip::SplitCasterPath(reply.toStdString());
-  addressBox->setEditText(fromAnsi(parts.address));
-  portEdit->setText(fromAnsi(parts.port));
-  mountpointBox->setEditText(fromAnsi(parts.mountpoint));
-  userEdit->setText(fromAnsi(parts.user));
+  settings::CasterPathParts parts = settings::SplitCasterPath(reply.toStdString());
+  addressBox->setEditText(text::fromAnsi(parts.address));
+  portEdit->setText(text::fromAnsi(parts.port));
+  mountpointBox->setEditText(text::fromAnsi(parts.mountpoint));
+  userEdit->setText(text::fromAnsi(parts.user));
 }
 
 bool NtripOptionsDialog::nativeEvent(QByteArray const &eventType, void *message, qintptr *result) {
@@ -375,15 +402,20 @@ bool NtripOptionsDialog::nativeEvent(QByteArray const &eventType, void *message,
 caster::CheckTarget NtripOptionsDialog::checkTarget() const {
   caster::CheckTarget target;
   target.role = role_ == NtripRole::Rover ? caster::CheckRole::Rover : caster::CheckRole::Base;
-  target.address = toAnsi(addressBox->currentText().trimmed());
-  target.port = toAnsi(portEdit->text().trimmed());
-  target.mountpoint = toAnsi(mountpointBox->currentText().trimmed());
-  target.user = toAnsi(userEdit->text());
-  target.password = toAnsi(passwordEdit->text());
-  target.sentence = toAnsi(sentenceEdit->text());
-  target.outputMode = toAnsi(outputModeBox->currentText());
-  if (auto position = ntrip::ggaPosition(target.sentence))
+  target.address = text::toAnsi(addressBox->currentText().trimmed());
+  target.port = text::toAnsi(portEdit->text().trimmed());
+  target.mountpoint = text::toAnsi(mountpointBox->currentText().trimmed());
+  target.user = text::toAnsi(userEdit->text());
+  target.password = text::toAnsi(passwordEdit->text());
+  target.sentence = text::toAnsi(sentenceEdit->text());
+  target.outputMode = text::toAnsi(outputModeBox->currentText());
+  if (auto fix = receiverPosition_ ? receiverPosition_() : std::nullopt) {
+    target.rover = caster::CheckTarget::Position{fix->first, fix->second};
+    target.roverSource = "the receiver's last fix";
+  } else if (auto position = ntrip::ggaPosition(target.sentence)) {
     target.rover = caster::CheckTarget::Position{position->latitude, position->longitude};
+    target.roverSource = "the GGA sentence";
+  }
   return target;
 }
 
@@ -437,4 +469,46 @@ void NtripOptionsDialog::done(int result) {
   // OK, Cancel and the close box all end a check under way.
   stopCheck();
   QDialog::done(result);
+}
+
+void NtripOptionsDialog::updateFromReceiver() {
+  std::optional<gnss::Fix> const &fix = gnss_.state().lastFix;
+  fromReceiverButton->setEnabled(fix.has_value());
+  if (!fix) {
+    fromReceiverButton->setToolTip(
+        QStringLiteral("Off: no fix from the receiver. Run gnsstest (Device menu) so that its NMEA shows in the "
+                       "console; a sentence without a fix would give the caster no position."));
+    return;
+  }
+  QString age;
+  if (std::optional<qint64> since = gnss_.msSinceSentence())
+    age = QStringLiteral(", last sentence %1 s ago").arg(*since / 1000);
+  fromReceiverButton->setToolTip(QStringLiteral("A GGA sentence from the receiver's last fix: %1, %2 satellites%3")
+                                     .arg(QString::fromLatin1(gnss::fixWords(fix->quality).data()))
+                                     .arg(fix->satellites.value_or(0))
+                                     .arg(age));
+}
+
+void NtripOptionsDialog::takeFromReceiver() {
+  if (std::optional<gnss::Fix> const &fix = gnss_.state().lastFix)
+    sentenceEdit->setText(QString::fromStdString(gnss::buildGga(*fix)));
+}
+
+void NtripOptionsDialog::averagePosition() {
+  if (!averaging)
+    averaging = new PositionAverageDialog(gnss_, this);
+  if (averaging->exec() != QDialog::Accepted)
+    return;
+  gnss::PositionAverager::Result const result = averaging->result();
+  // The fields in the form the list names; with none chosen, in degrees, and the list says so.
+  if (positionTypeBox->currentIndex() < 0)
+    positionTypeBox->setCurrentIndex(int(gnss::PositionForm::LatLonHeight));
+  auto form = gnss::PositionForm(positionTypeBox->currentIndex());
+  std::array<std::string, 3> fields = gnss::positionFields(result, form);
+  for (std::size_t i = 0; i < positionEdits.size(); ++i)
+    positionEdits[i]->setText(QString::fromStdString(fields[i]));
+  averageNote->setText(QStringLiteral("Averaged: ") + PositionAverageDialog::describe(result));
+  averageNote->show();
+  layout()->activate();
+  adjustSize();
 }

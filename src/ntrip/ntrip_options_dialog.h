@@ -9,16 +9,24 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <string>
 
 class BrowserHandOff;
+namespace device {
 class DeviceLink;
+}
+class GnssFeed;
+class PositionAverageDialog;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+namespace settings {
 class SettingsStore;
+}
 
 namespace caster {
 class CasterCheck;
@@ -31,8 +39,9 @@ class NtripOptionsDialog : public QDialog {
   Q_OBJECT
 
 public:
-  // The settings and the device link must outlive the dialog.
-  NtripOptionsDialog(SettingsStore &settings, DeviceLink &device, QWidget *parent = nullptr);
+  // The settings, the device link and the receiver's feed must outlive the dialog.
+  NtripOptionsDialog(settings::SettingsStore &settings, device::DeviceLink &device, GnssFeed &gnss,
+                     QWidget *parent = nullptr);
 
   // Lays the dialog out for `role`, fills it from the settings and shows it modally.
   int openAs(NtripRole role);
@@ -47,6 +56,11 @@ public:
   // buttons while it runs and go to the pane as one block when it ends. Cancel or closing ends it.
   void startCheck();
   bool checkRunning() const;
+  // Where the receiver is by its own last fix, for the check's distance to the station; the GGA
+  // sentence's position stands in while it gives none.
+  void setReceiverPosition(std::function<std::optional<std::pair<double, double>>()> position) {
+    receiverPosition_ = std::move(position);
+  }
 
   // The selected item's index as the settings file and the base script take it: -1 when no item
   // is selected or its text was typed over by hand, as a Windows list reports it.
@@ -61,6 +75,12 @@ public:
   QPushButton *browseButton = nullptr, *checkButton = nullptr, *okButton = nullptr, *cancelButton = nullptr;
   // The caster check's findings, verdict first; hidden until a check runs.
   QPlainTextEdit *checkFindings = nullptr;
+  // Rover: "From receiver" puts a GGA built from the receiver's last fix into the sentence field;
+  // off, with a tooltip saying why, while there is none. Base: "Average…" fills the reference
+  // position from the receiver's fixes, and the note below it says what was used.
+  QPushButton *fromReceiverButton = nullptr, *averageButton = nullptr;
+  QLabel *averageNote = nullptr;
+  PositionAverageDialog *averaging = nullptr; // made on the first "Average…"
 
 signals:
   // Text for the console pane: the caster check's block of findings.
@@ -80,19 +100,24 @@ private:
   // script could not be made or written.
   bool onOk();
   // Puts `entry` (the box's text) at the front of `history` and refills the box's list from it.
-  void pushHistory(QComboBox *box, ntrip::History &history, std::string const &entry);
-  void refillList(QComboBox *box, ntrip::History const &history);
+  void pushHistory(QComboBox *box, settings::History &history, std::string const &entry);
+  void refillList(QComboBox *box, settings::History const &history);
   // The start script for the current role, with the base's reference position as read from its
   // fields; false, after saying which field or file stopped it, when it could not be written.
-  bool writeStartScript(ntrip::CasterPathParts const &fields, std::array<std::string, 3> const &position);
+  bool writeStartScript(settings::CasterPathParts const &fields, std::array<std::string, 3> const &position);
 
   caster::CheckTarget checkTarget() const;
   void showFindings(QStringList const &findings, bool running);
   void stopCheck();
+  void updateFromReceiver();
+  void takeFromReceiver();
+  void averagePosition();
 
-  SettingsStore &settings_;
-  DeviceLink &device_;
+  settings::SettingsStore &settings_;
+  device::DeviceLink &device_;
+  GnssFeed &gnss_;
   NtripRole role_ = NtripRole::Rover;
   BrowserHandOff *browsers_ = nullptr;
   caster::CasterCheck *check_ = nullptr;
+  std::function<std::optional<std::pair<double, double>>()> receiverPosition_;
 };

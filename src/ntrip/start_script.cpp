@@ -3,6 +3,7 @@
 #include "core/device/device_commands.h"
 
 #include "platform/integer_text.h"
+#include "platform/interpreter_words.h"
 
 #include <limits>
 
@@ -16,18 +17,10 @@ std::string lines(std::initializer_list<std::string> all) {
   return text;
 }
 
-} // namespace
+// A value between the script's single quotes, read back exactly as typed by the receiver's sh.
+std::string inSingleQuotes(std::string_view value) { return platform::quotedInside(value, platform::Quoting::Sh); }
 
-std::string shellQuoteEscaped(std::string_view value) {
-  std::string out;
-  for (char c : value) {
-    if (c == '\'')
-      out += "'\\''";
-    else
-      out += c;
-  }
-  return out;
-}
+} // namespace
 
 std::string roverStartScript(RoverScriptValues const &v) {
   bool withSentence = !v.sentence.empty();
@@ -37,21 +30,21 @@ std::string roverStartScript(RoverScriptValues const &v) {
       "#$Id: startntripclient.sh, v 1.22.1 2021-04-06",
       "#Purpose: Start ntripclient",
       "",
-      "Host='-s " + shellQuoteEscaped(v.address) + "'",
-      "Port='-r " + shellQuoteEscaped(v.port) + "'",
-      "Mount='-m " + shellQuoteEscaped(v.mountpoint) + "'",
-      "User='-u " + shellQuoteEscaped(v.user) + "'",
-      "Password='-p " + shellQuoteEscaped(v.password) + "'",
+      "Host='-s " + inSingleQuotes(v.address) + "'",
+      "Port='-r " + inSingleQuotes(v.port) + "'",
+      "Mount='-m " + inSingleQuotes(v.mountpoint) + "'",
+      "User='-u " + inSingleQuotes(v.user) + "'",
+      "Password='-p " + inSingleQuotes(v.password) + "'",
       "Fixrate='-X " + std::to_string(v.fixrate) + "'",
-      "Device='-D " + std::string(kGnssSerialPort) + "'",
-      "Baudrate='-B " + std::to_string(kGnssBaudRate) + "'",
+      "Device='-D " + std::string(device::kGnssSerialPort) + "'",
+      "Baudrate='-B " + std::to_string(device::kGnssBaudRate) + "'",
   });
   if (withSentence)
-    text += "NMEA='-n " + shellQuoteEscaped(v.sentence) + "'\n";
+    text += "NMEA='-n " + inSingleQuotes(v.sentence) + "'\n";
   text += lines({
       "",
       "while true;",
-      "do " + std::string(kDeviceAppFolder) +
+      "do " + std::string(device::kDeviceAppFolder) +
           "/ntripclient/ntripclient $Host $Port $Mount $User $Password $Device $Baudrate -M 4 $Fixrate" +
           (withSentence ? " $NMEA;" : ";"),
       "sleep " + std::to_string(v.restartInterval) + ";",
@@ -67,18 +60,18 @@ std::string baseStartScript(BaseScriptValues const &v) {
       "#$Id: startntripserver.sh, v 1.22 2021-03-25",
       "#Purpose: Start ntripserver",
       "",
-      "Host='-a " + shellQuoteEscaped(v.address) + "'",
-      "Port='-p " + shellQuoteEscaped(v.port) + "'",
-      "Mount='-m " + shellQuoteEscaped(v.mountpoint) + "'",
-      "User='-n " + shellQuoteEscaped(v.user) + "'",
-      "Password='-c " + shellQuoteEscaped(v.password) + "'",
-      "Device='-i " + std::string(kGnssSerialPort) + "'",
-      "Baudrate='-b " + std::to_string(kGnssBaudRate) + "'",
-      "Locate='-G " + std::to_string(v.positionType) + "," + shellQuoteEscaped(v.position1) + "," +
-          shellQuoteEscaped(v.position2) + "," + shellQuoteEscaped(v.position3) + "'",
+      "Host='-a " + inSingleQuotes(v.address) + "'",
+      "Port='-p " + inSingleQuotes(v.port) + "'",
+      "Mount='-m " + inSingleQuotes(v.mountpoint) + "'",
+      "User='-n " + inSingleQuotes(v.user) + "'",
+      "Password='-c " + inSingleQuotes(v.password) + "'",
+      "Device='-i " + std::string(device::kGnssSerialPort) + "'",
+      "Baudrate='-b " + std::to_string(device::kGnssBaudRate) + "'",
+      "Locate='-G " + std::to_string(v.positionType) + "," + inSingleQuotes(v.position1) + "," +
+          inSingleQuotes(v.position2) + "," + inSingleQuotes(v.position3) + "'",
       "",
       "while true;",
-      "do " + std::string(kDeviceAppFolder) + "/ntripserver/ntripserver -M 1 $Device $Baudrate -O " +
+      "do " + std::string(device::kDeviceAppFolder) + "/ntripserver/ntripserver -M 1 $Device $Baudrate -O " +
           std::to_string(v.outputMode) + " $Host $Port $Mount $User $Password $Locate;",
       "sleep " + std::to_string(v.restartInterval) + ";",
       "done",
@@ -88,8 +81,9 @@ std::string baseStartScript(BaseScriptValues const &v) {
 std::vector<std::string> deploymentCommands(std::string_view adb) {
   std::string tool(adb);
   return {tool + " shell mount -o remount,rw /",
-          tool + " push " + kStartScriptName + " " + std::string(kDeviceAppFolder) + "/",
-          tool + " shell chmod 755 " + std::string(kDeviceAppFolder) + "/" + kStartScriptName, tool + " reboot"};
+          tool + " push " + kStartScriptName + " " + std::string(device::kDeviceAppFolder) + "/",
+          tool + " shell chmod 755 " + std::string(device::kDeviceAppFolder) + "/" + kStartScriptName,
+          tool + " reboot"};
 }
 
 std::optional<int> scriptInteger(std::string_view text) {

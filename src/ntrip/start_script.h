@@ -26,10 +26,6 @@ struct BaseScriptValues {
   int restartInterval = 0;
 };
 
-// `value` for use inside single quotes: each quote becomes '\'' (close, escaped quote, reopen), so
-// the shell reads the value back exactly as it was typed.
-std::string shellQuoteEscaped(std::string_view value);
-
 // The script's whole text, every line ending with a line feed.
 std::string roverStartScript(RoverScriptValues const &values);
 std::string baseStartScript(BaseScriptValues const &values);

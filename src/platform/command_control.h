@@ -30,6 +30,14 @@ std::vector<ProcessEntry> runningCommandProcesses(ProcessInfo const &interpreter
 // is not handed to another process while the program still holds it.
 bool interpreterEnded(ProcessInfo const &interpreter);
 
+// Ends whatever the interpreter leaves behind: gives the interpreter `grace` to end on its own,
+// then ends everything in its session. POSIX: SIGHUP and SIGCONT, as a terminal's hang-up sends,
+// to every process of the interpreter's session, and SIGKILL to those left after `grace` more; a
+// process that made itself a daemon (setsid, as adb's server does) has left the session and is not
+// touched. Windows: the interpreter's job is terminated. Waits at most twice `grace`; the
+// interpreter itself is ended too.
+void endInterpreterSession(ProcessInfo const &interpreter, std::chrono::milliseconds grace);
+
 // One stop of the running command, advanced by its caller's timer.
 // POSIX: SIGINT to each of the command's processes (never to a process group: the commands share
 // the interpreter's), SIGTERM and SIGCONT to those left after kInterruptGrace, SIGKILL after

@@ -41,6 +41,54 @@ bool interpreterEnded(ProcessInfo const &interpreter) {
   return info.si_pid == pid;
 }
 
+namespace {
+
+// The processes of the interpreter's session, the interpreter left out.
+std::vector<ProcessEntry> sessionMembers(long session) {
+  std::vector<ProcessEntry> members;
+  for (ProcessEntry const &entry : readProcessTable())
+    if (entry.sessionId == session && entry.id != session)
+      members.push_back(entry);
+  return members;
+}
+
+// Waits up to `time` for `done`, looking every few milliseconds.
+template <typename Done> bool waitFor(std::chrono::milliseconds time, Done done) {
+  auto const end = std::chrono::steady_clock::now() + time;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end)
+      return false;
+    ::usleep(5000);
+  }
+  return true;
+}
+
+} // namespace
+
+void endInterpreterSession(ProcessInfo const &interpreter, std::chrono::milliseconds grace) {
+  long const session = interpreter.processId;
+  // 0, -1 and 1 would reach a whole group, every process, or init.
+  if (session <= 1)
+    return;
+  waitFor(grace, [&] { return interpreterEnded(interpreter); });
+  // The interpreter leads its session and its process group, and is not reaped before this: the
+  // ids name nothing else. Its commands share its group; the session holds any that made groups
+  // of their own.
+  pid_t const group = static_cast<pid_t>(session);
+  for (int signal : {SIGHUP, SIGCONT}) {
+    ::kill(-group, signal);
+    for (ProcessEntry const &member : sessionMembers(session))
+      if (stillRunning(member))
+        ::kill(static_cast<pid_t>(member.id), signal);
+  }
+  if (waitFor(grace, [&] { return interpreterEnded(interpreter) && sessionMembers(session).empty(); }))
+    return;
+  ::kill(-group, SIGKILL);
+  for (ProcessEntry const &member : sessionMembers(session))
+    if (stillRunning(member))
+      ::kill(static_cast<pid_t>(member.id), SIGKILL);
+}
+
 void CommandStop::signalAll(std::vector<ProcessEntry> const &processes, Phase phase) {
   for (ProcessEntry const &process : processes) {
     // 0, -1 and 1 would reach a whole group, every process, or init.

@@ -18,6 +18,23 @@ bool interpreterEnded(ProcessInfo const &interpreter) {
   return interpreter.process == kNoHandle || ::WaitForSingleObject(interpreter.process, 0) == WAIT_OBJECT_0;
 }
 
+void endInterpreterSession(ProcessInfo const &interpreter, std::chrono::milliseconds grace) {
+  if (interpreter.process != kNoHandle)
+    ::WaitForSingleObject(interpreter.process, static_cast<DWORD>(grace.count()));
+  if (interpreter.job != kNoHandle) {
+    ::TerminateJobObject(interpreter.job, kControlCExit);
+    // The job ends its processes on its own time; a moment lets them go before the caller goes on.
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+    ULONGLONG const end = ::GetTickCount64() + static_cast<ULONGLONG>(grace.count());
+    while (::QueryInformationJobObject(interpreter.job, JobObjectBasicAccountingInformation, &accounting,
+                                       sizeof accounting, nullptr) &&
+           accounting.ActiveProcesses > 0 && ::GetTickCount64() < end)
+      ::Sleep(5);
+  } else if (interpreter.process != kNoHandle && !interpreterEnded(interpreter)) {
+    ::TerminateProcess(interpreter.process, kControlCExit);
+  }
+}
+
 // Windows has no interruption to send to a process of another console: every phase ends the
 // processes outright; the later phases catch those that appeared or outlived the first.
 void CommandStop::signalAll(std::vector<ProcessEntry> const &processes, Phase) {

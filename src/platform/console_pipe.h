@@ -29,6 +29,8 @@ struct ConsolePipes {
 struct ProcessInfo {
   NativeHandle process = kNoHandle;
   NativeHandle thread = kNoHandle; // Windows only
+  // Windows only: the job the interpreter and all it starts belong to; closing it ends them.
+  NativeHandle job = kNoHandle;
   long processId = 0;
 };
 
@@ -52,7 +54,9 @@ std::vector<SystemError> createConsolePipes(ConsolePipes &pipes);
 inline constexpr std::size_t kPipeSize = 1024 * 1024;
 
 // Starts the interpreter named by COMSPEC (on POSIX /bin/sh when COMSPEC is unset) with the
-// interpreter's pipe ends as its standard handles, hidden and in the background. `info` is zeroed
+// interpreter's pipe ends as its standard handles, hidden and in the background: on POSIX in a
+// session (and process group) of its own, on Windows in a job of its own that ends everything in
+// it when closed, so that what it starts can be ended with it. `info` is zeroed
 // unless it started; nothing is reported here.
 InterpreterStart startInterpreter(ConsolePipes const &pipes, ProcessInfo &info);
 
@@ -63,7 +67,8 @@ std::string interpreterCommandLine();
 void closeInterpreterEnds(ConsolePipes &pipes);
 // Closes the program's three ends; results ignored.
 void closeProgramEnds(ConsolePipes &pipes);
-// Closes the process (and thread) handles; the process is neither waited for nor killed.
+// Closes the process (and thread and job) handles. POSIX: an interpreter that has ended is reaped;
+// one that runs is left, in its session. Windows: closing the job ends whatever is left in it.
 void closeProcessHandles(ProcessInfo &info);
 
 // Writes `text` followed by kLineEnd, waiting while the pipe is full, until all is taken or a write

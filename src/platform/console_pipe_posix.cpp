@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char **environ;
@@ -134,8 +135,10 @@ void closeProgramEnds(ConsolePipes &p) {
 }
 
 void closeProcessHandles(ProcessInfo &info) {
-  // The interpreter is neither waited for nor killed; it was started in a session of its own and
-  // is reaped by init once this program has gone.
+  // Until now an ended interpreter stayed a zombie, so that its id (and its session's) could not
+  // name another process. One that still runs is left to init once this program has gone.
+  if (info.processId > 0)
+    ::waitpid(static_cast<pid_t>(info.processId), nullptr, WNOHANG);
   info = {};
 }
 

@@ -24,7 +24,7 @@ void closeHandle(NativeHandle &handle) {
 int createPipe(NativeHandle &readEnd, NativeHandle &writeEnd) {
   SECURITY_ATTRIBUTES attributes = inheritable();
   // Windows' default anonymous pipe holds about 4 KiB, which caps a reader that looks between
-  // pauses near 0.4 MB/s per 10 ms; the size is a hint that the system rounds as it likes.
+  // pauses at 4 KiB a look; the size is a hint that the system rounds as it likes.
   if (!::CreatePipe(&readEnd, &writeEnd, &attributes, static_cast<DWORD>(kPipeSize)))
     return static_cast<int>(::GetLastError());
   return 0;
@@ -87,6 +87,22 @@ private:
   LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
+// A job whose processes all end when its last handle closes (when the console is ended, or this
+// program ends in any way). A process started with CREATE_BREAKAWAY_FROM_JOB, as a server that
+// makes itself a daemon may be, leaves it.
+HANDLE interpreterJob() {
+  HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
+  if (!job)
+    return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+  if (!::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    ::CloseHandle(job);
+    return nullptr;
+  }
+  return job;
+}
+
 // Sleep between write attempts while the interpreter does not read.
 constexpr DWORD kFullPipeWaitMs = 10;
 
@@ -128,8 +144,9 @@ InterpreterStart startInterpreter(ConsolePipes const &p, ProcessInfo &info) {
   HandleList inherited({p.stdinRead, p.stdoutWrite, p.stderrWrite});
   startup.lpAttributeList = inherited.get();
 
-  // A console of its own that is never shown, at background priority.
-  DWORD flags = CREATE_NEW_CONSOLE | PROCESS_MODE_BACKGROUND_BEGIN;
+  // A console of its own that is never shown, at background priority; suspended until it is in
+  // its job, so that nothing it starts escapes the job.
+  DWORD flags = CREATE_NEW_CONSOLE | PROCESS_MODE_BACKGROUND_BEGIN | CREATE_SUSPENDED;
   if (startup.lpAttributeList)
     flags |= EXTENDED_STARTUPINFO_PRESENT;
   else
@@ -143,6 +160,14 @@ InterpreterStart startInterpreter(ConsolePipes const &p, ProcessInfo &info) {
   info.process = created.hProcess;
   info.thread = created.hThread;
   info.processId = static_cast<long>(created.dwProcessId);
+  // Without a job (the system refused one) the interpreter still runs; only what it leaves
+  // behind when it ends is not ended with it.
+  info.job = interpreterJob();
+  if (info.job && !::AssignProcessToJobObject(info.job, created.hProcess)) {
+    ::CloseHandle(info.job);
+    info.job = kNoHandle;
+  }
+  ::ResumeThread(created.hThread);
   return {Outcome::Started};
 }
 
@@ -159,6 +184,7 @@ void closeProgramEnds(ConsolePipes &p) {
 }
 
 void closeProcessHandles(ProcessInfo &info) {
+  closeHandle(info.job);
   closeHandle(info.process);
   closeHandle(info.thread);
   info = {};

@@ -1,6 +1,7 @@
 #include "profile_file.h"
 
 #include "integer_text.h"
+#include "interpreter_words.h"
 
 #include "line_end.h"
 #include "whole_file.h"
@@ -15,15 +16,9 @@ namespace {
 
 // The blanks that Windows' profile functions strip around names and values (Ctrl-Z included,
 // which old editors left at the end of text files).
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a'; }
+constexpr std::string_view kProfileBlanks = " \t\v\f\x1a";
 
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && isBlank(s.front()))
-    s.remove_prefix(1);
-  while (!s.empty() && isBlank(s.back()))
-    s.remove_suffix(1);
-  return s;
-}
+bool isBlank(char c) { return kProfileBlanks.find(c) != std::string_view::npos; }
 
 bool sameName(std::string_view a, std::string_view b) {
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -56,16 +51,17 @@ Meaning meaningOf(std::string_view line, bool first) {
   // A UTF-8 byte-order mark left by a Windows editor is not part of the first line's text.
   if (first && body.substr(0, 3) == "\xEF\xBB\xBF")
     body.remove_prefix(3);
-  body = trimmed(body);
+  body = trimmed(body, kProfileBlanks);
   if (!body.empty() && body.front() == '[') {
     std::size_t close = body.find(']');
     if (close != std::string_view::npos)
-      return {Meaning::Kind::Section, trimmed(body.substr(1, close - 1)), {}};
+      return {Meaning::Kind::Section, trimmed(body.substr(1, close - 1), kProfileBlanks), {}};
   }
   std::size_t equals = body.find('=');
   if (equals == std::string_view::npos)
     return {};
-  return {Meaning::Kind::Key, trimmed(body.substr(0, equals)), trimmed(body.substr(equals + 1))};
+  return {Meaning::Kind::Key, trimmed(body.substr(0, equals), kProfileBlanks),
+          trimmed(body.substr(equals + 1), kProfileBlanks)};
 }
 
 // A value in a matching pair of double or single quotes is read without them.
@@ -122,8 +118,8 @@ ProfileFile ProfileFile::parse(std::string_view text) {
 }
 
 std::string ProfileFile::readString(std::string_view section, std::string_view key, std::string_view fallback) const {
-  section = trimmed(section);
-  key = trimmed(key);
+  section = trimmed(section, kProfileBlanks);
+  key = trimmed(key, kProfileBlanks);
   bool inSection = false, seenSection = false;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     Meaning m = meaningOf(lines_[i], i == 0);
@@ -147,8 +143,8 @@ long ProfileFile::readInteger(std::string_view section, std::string_view key, lo
 }
 
 ProfileFile::Write ProfileFile::writeString(std::string_view section, std::string_view key, std::string_view text) {
-  section = trimmed(section);
-  key = trimmed(key);
+  section = trimmed(section, kProfileBlanks);
+  key = trimmed(key, kProfileBlanks);
   std::string const value = storedValue(text);
   std::optional<std::size_t> header, lastKey;
   for (std::size_t i = 0; i < lines_.size(); ++i) {

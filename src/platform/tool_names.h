@@ -11,13 +11,10 @@ inline constexpr std::string_view kAdb = "adbtool\\adb";
 inline constexpr std::string_view kFastboot = "adbtool\\fastboot";
 // Upper-cased command lines that open a nested interactive shell in the console.
 inline constexpr std::array<std::string_view, 3> kShellWords = {"CMD", "ADB SHELL", "ADBTOOL\\ADB SHELL"};
-// The interpreter is cmd.exe, which quotes with double quotes only.
-inline constexpr bool kCmdInterpreter = true;
 #else
 inline constexpr std::string_view kAdb = "adbtool/adb";
 inline constexpr std::string_view kFastboot = "adbtool/fastboot";
 inline constexpr std::array<std::string_view, 3> kShellWords = {"SH", "ADB SHELL", "ADBTOOL/ADB SHELL"};
-inline constexpr bool kCmdInterpreter = false;
 #endif
 
 } // namespace platform

@@ -8,7 +8,7 @@ std::string readProblem(FileRead const &read) {
   if (read.outcome == FileRead::Outcome::NotAFile)
     return std::string("it is ") + read.kind + ", not a plain file";
   std::string text = systemErrorText(read.error);
-  // Wine has no description for ERROR_DIRECTORY_NOT_SUPPORTED: the problem must still be told.
+  // Not every Windows (nor Wine) has a description for "not supported on a directory".
   if (text.empty() && read.outcome == FileRead::Outcome::Folder)
     return "it is a directory, not a plain file";
   return text;

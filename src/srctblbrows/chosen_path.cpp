@@ -7,9 +7,9 @@ namespace srctbl {
 
 ChosenPath chosenPath(std::string const &user, std::string const &password, std::string const &address,
                       std::string const &port, std::string const &mountpoint) {
-  ntrip::CasterPathParts parts{user, password, address, port, mountpoint, ""};
-  ChosenPath chosen{ntrip::ComposeCasterPath(parts), {}};
-  ntrip::CasterPathParts back = ntrip::SplitCasterPath(chosen.path);
+  settings::CasterPathParts parts{user, password, address, port, mountpoint, ""};
+  ChosenPath chosen{settings::ComposeCasterPath(parts), {}};
+  settings::CasterPathParts back = settings::SplitCasterPath(chosen.path);
   back.password = password; // the dialog ignores the password, so only the other parts must survive
   if (back != parts)
     chosen.problem = "a \":\", \"@\" or \"/\" in the user ID, password or mountpoint would not reach Rovanta as it is";

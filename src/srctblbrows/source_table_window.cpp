@@ -102,7 +102,8 @@ void SourceTableWindow::buildForm() {
   free_ = new QCheckBox(QStringLiteral("fr&ee"), streamTab);
   mountpoints_ = tableView(streamTab, QStringLiteral("Mountpoints"), filter_);
   count_ = new QLabel(streamTab);
-  count_->setAccessibleName(QStringLiteral("Mountpoints shown"));
+  // Unnamed, the label is read by its text: the count itself.
+  count_->setObjectName(QStringLiteral("count"));
   auto *filterRow = new QHBoxLayout;
   filterRow->addWidget(buddyLabel(QStringLiteral("&Filter:"), filterEdit_, streamTab));
   filterRow->addWidget(filterEdit_, 1);
@@ -126,7 +127,7 @@ void SourceTableWindow::buildForm() {
   tabs_->addTab(casterTab, QStringLiteral("C&asters and networks"));
 
   status_ = new QLabel(this);
-  status_->setAccessibleName(QStringLiteral("Status"));
+  status_->setObjectName(QStringLiteral("status"));
   status_->setWordWrap(true);
   status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   cancelFetch_ = new QPushButton(QStringLiteral("Cancel"), this);
@@ -233,6 +234,8 @@ void SourceTableWindow::showStatus(QString const &text) {
     }
     shown += c;
   }
+  // A screen reader reads the message as its name, without the breaks put in for the eye.
+  status_->setAccessibleName(text);
   status_->setText(shown);
 }
 

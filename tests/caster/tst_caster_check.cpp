@@ -163,6 +163,11 @@ void TestCasterCheck::baseRequests() {
   CheckTarget t = target(2101, CheckRole::Base, "Mount1");
   t.outputMode = mode.toStdString();
   QCOMPARE(bytes(caster::baseRequest(t)), request);
+  // Line ends pasted into a field do not make headers of their own.
+  t.mountpoint = "Mount\r\n1";
+  if (mode == "ntrip1")
+    t.password = "s3cr:et\r\n";
+  QCOMPARE(bytes(caster::baseRequest(t)), request);
 }
 
 void TestCasterCheck::ggaField_data() {

@@ -3,6 +3,8 @@
 #include "stream_caster.h"
 #include "testkit/app_fixture.h"
 
+#include "core/gnss/gnss_feed.h"
+#include "main/application.h"
 #include "mainwindow/main_window.h"
 #include "ntrip/ntrip_options_dialog.h"
 
@@ -54,6 +56,7 @@ class TestCheckDialog : public QObject {
 
 private slots:
   void roverCheck();
+  void receiversOwnFix();
   void baseCheck_data();
   void baseCheck();
   void cancelEndsTheCheck();
@@ -91,6 +94,27 @@ void TestCheckDialog::roverCheck() {
   QVERIFY(!caster.received.first().contains(kPassword));
   // Checking stores nothing: cancelled, the caster path is as it was.
   QCOMPARE(app.settings().ntrip.casterPath, pathBefore);
+}
+
+void TestCheckDialog::receiversOwnFix() {
+  AppFixture app;
+  StreamCaster caster(StreamCaster::Style::Icy, recorded(), "Mount1");
+  // The receiver's own fix, about 104 km north of the station, wins over the typed sentence.
+  app.application().gnss().take("$GPGGA,085924.000,3300.0000,N,03446.4300,E,1,12,0.8,50.0,M,17.0,M,,*64\r\n");
+  QString findings;
+  openThrough(app, app.main().roverAction, [&] {
+    NtripOptionsDialog &d = app.ntrip();
+    fill(d, caster.port(), "Mount1");
+    d.sentenceEdit->setText("$GPGGA,085924.000,3206.0000,N,03446.4300,E,1,12,0.8,50.0,M,17.0,M,,*5B");
+    d.checkButton->click();
+    QVERIFY(QTest::qWaitFor([&] { return !d.checkRunning(); }, 15000));
+    findings = d.checkFindings->toPlainText();
+  });
+  QVERIFY2(findings.startsWith("Corrections OK: RTCM 3.x, GPS GLONASS Galileo BeiDou (MSM7), station 0 at 103.9 km"),
+           qPrintable(findings));
+  QVERIFY2(findings.contains("The station is 103.9 km from the rover (the receiver's last fix): that is long for "
+                             "single-base RTK (over 30 km); a fix will be slow to come or will not come."),
+           qPrintable(findings));
 }
 
 void TestCheckDialog::baseCheck_data() {

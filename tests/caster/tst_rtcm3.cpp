@@ -241,6 +241,15 @@ void TestRtcm3::intervals() {
   QCOMPARE(*scanner.findings().messages.at(1230).interval(), 2.0);
   QCOMPARE(scanner.findings().messages.at(1230).count, 3u);
   QVERIFY(!caster::MessageStats{}.interval());
+
+  // The epoch times tell the interval where arrival does not: a burst, and the week's rollover.
+  StreamScanner burst;
+  for (std::uint32_t epoch : {604798000u, 604799000u, 0u, 1000u})
+    burst.feed(msmFrame(1077, 1, epoch) + msmFrame(1077, 1, epoch), 5.0);
+  QCOMPARE(burst.findings().messages.at(1077).count, 8u);
+  QCOMPARE(*burst.findings().messages.at(1077).interval(), 1.0);
+  std::string frame = msmFrame(1127, 1, 123456);
+  QCOMPARE(*caster::msmEpoch(frame.substr(3, frame.size() - 6)), 123456u);
 }
 
 void TestRtcm3::names_data() {

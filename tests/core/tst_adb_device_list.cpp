@@ -8,8 +8,8 @@
 
 #include <QTest>
 
-using adbhost::DeviceState;
-using adbhost::FrameKind;
+using device::adbhost::DeviceState;
+using device::adbhost::FrameKind;
 
 Q_DECLARE_METATYPE(DeviceState)
 Q_DECLARE_METATYPE(FrameKind)
@@ -18,7 +18,9 @@ namespace {
 
 std::string_view view(QByteArray const &bytes) { return {bytes.constData(), std::size_t(bytes.size())}; }
 
-std::vector<adbhost::Device> listOf(char const *lines) { return adbhost::parseDeviceList(lines).devices; }
+std::vector<device::adbhost::Device> listOf(char const *lines) {
+  return device::adbhost::parseDeviceList(lines).devices;
+}
 
 } // namespace
 
@@ -82,7 +84,7 @@ void TestAdbDeviceList::statusFrames() {
   QFETCH(FrameKind, kind);
   QFETCH(int, size);
   QFETCH(QString, text);
-  adbhost::Frame frame = adbhost::readStatus(view(bytes));
+  device::adbhost::Frame frame = device::adbhost::readStatus(view(bytes));
   QCOMPARE(frame.kind, kind);
   QCOMPARE(int(frame.size), size);
   QCOMPARE(QString::fromStdString(frame.text), text);
@@ -126,7 +128,7 @@ void TestAdbDeviceList::payloadFrames() {
   QFETCH(FrameKind, kind);
   QFETCH(int, size);
   QFETCH(QByteArray, text);
-  adbhost::Frame frame = adbhost::readPayload(view(bytes));
+  device::adbhost::Frame frame = device::adbhost::readPayload(view(bytes));
   QCOMPARE(frame.kind, kind);
   QCOMPARE(int(frame.size), size);
   if (kind == FrameKind::Error)
@@ -146,7 +148,8 @@ void TestAdbDeviceList::framesArriveByteByByte() {
   for (char byte : stream) {
     buffer += byte;
     for (;;) {
-      adbhost::Frame frame = okayed ? adbhost::readPayload(buffer) : adbhost::readStatus(buffer);
+      device::adbhost::Frame frame =
+          okayed ? device::adbhost::readPayload(buffer) : device::adbhost::readStatus(buffer);
       QVERIFY(frame.kind != FrameKind::Error);
       if (frame.kind == FrameKind::NeedMore)
         break;
@@ -161,9 +164,9 @@ void TestAdbDeviceList::framesArriveByteByByte() {
 }
 
 void TestAdbDeviceList::requestFraming() {
-  QCOMPARE(adbhost::request("host:track-devices-l"), std::string("0014host:track-devices-l"));
-  QCOMPARE(adbhost::request(""), std::string("0000"));
-  QCOMPARE(adbhost::request(std::string(300, 'a')).substr(0, 4), std::string("012c"));
+  QCOMPARE(device::adbhost::request("host:track-devices-l"), std::string("0014host:track-devices-l"));
+  QCOMPARE(device::adbhost::request(""), std::string("0000"));
+  QCOMPARE(device::adbhost::request(std::string(300, 'a')).substr(0, 4), std::string("012c"));
 }
 
 void TestAdbDeviceList::deviceLines_data() {
@@ -234,10 +237,10 @@ void TestAdbDeviceList::deviceLines() {
   QFETCH(DeviceState, state);
   QFETCH(QString, stateText);
   QFETCH(QStringList, properties);
-  adbhost::DeviceList list = adbhost::parseDeviceList(view(line + "\n"));
+  device::adbhost::DeviceList list = device::adbhost::parseDeviceList(view(line + "\n"));
   QCOMPARE(QString::fromStdString(list.error), QString());
   QCOMPARE(list.devices.size(), std::size_t(1));
-  adbhost::Device const &device = list.devices.front();
+  device::adbhost::Device const &device = list.devices.front();
   QCOMPARE(QString::fromStdString(device.serial), serial);
   QCOMPARE(device.state, state);
   QCOMPARE(QString::fromStdString(device.stateText), stateText);
@@ -269,7 +272,7 @@ void TestAdbDeviceList::badLists() {
   QFETCH(QByteArray, payload);
   QFETCH(QString, error);
   QFETCH(int, devices);
-  adbhost::DeviceList list = adbhost::parseDeviceList(view(payload));
+  device::adbhost::DeviceList list = device::adbhost::parseDeviceList(view(payload));
   QCOMPARE(QString::fromStdString(list.error), error);
   QCOMPARE(int(list.devices.size()), devices);
 }
@@ -292,7 +295,7 @@ void TestAdbDeviceList::serverPort_data() {
 void TestAdbDeviceList::serverPort() {
   QFETCH(QByteArray, variable);
   QFETCH(int, port);
-  std::optional<quint16> found = adbServerPort(variable);
+  std::optional<quint16> found = device::adbServerPort(variable);
   QCOMPARE(found ? int(*found) : -1, port);
 }
 
@@ -346,7 +349,7 @@ void TestAdbDeviceList::statusTexts() {
   QFETCH(QString, chosen);
   QFETCH(bool, connected);
   QFETCH(QString, text);
-  QCOMPARE(receiverStatusText(listOf(lines.constData()), chosen.toStdString(), connected), text);
+  QCOMPARE(device::receiverStatusText(listOf(lines.constData()), chosen.toStdString(), connected), text);
 }
 
 void TestAdbDeviceList::receiverChoice_data() {
@@ -370,7 +373,7 @@ void TestAdbDeviceList::receiverChoice() {
   QFETCH(QString, chosen);
   QFETCH(bool, connected);
   QFETCH(QString, expected);
-  QCOMPARE(QString::fromStdString(chooseReceiver(listOf(lines.constData()), chosen.toStdString(), connected)),
+  QCOMPARE(QString::fromStdString(device::chooseReceiver(listOf(lines.constData()), chosen.toStdString(), connected)),
            expected);
 }
 
@@ -389,7 +392,7 @@ void TestAdbDeviceList::fastbootTexts_data() {
 void TestAdbDeviceList::fastbootTexts() {
   QFETCH(QByteArray, lines);
   QFETCH(QString, text);
-  QCOMPARE(fastbootStatusText(listOf(lines.constData())), text);
+  QCOMPARE(device::fastbootStatusText(listOf(lines.constData())), text);
 }
 
 void TestAdbDeviceList::menuTexts_data() {
@@ -408,7 +411,7 @@ void TestAdbDeviceList::menuTexts_data() {
 void TestAdbDeviceList::menuTexts() {
   QFETCH(QByteArray, line);
   QFETCH(QString, text);
-  QCOMPARE(receiverMenuText(listOf(line.constData()).at(0)), text);
+  QCOMPARE(device::receiverMenuText(listOf(line.constData()).at(0)), text);
 }
 
 void TestAdbDeviceList::receiverOption_data() {
@@ -430,7 +433,7 @@ void TestAdbDeviceList::receiverOption_data() {
 void TestAdbDeviceList::receiverOption() {
   QFETCH(QString, line);
   QFETCH(QString, expected);
-  QCOMPARE(QString::fromStdString(withReceiverOption(line.toStdString(), "RX1")), expected);
+  QCOMPARE(QString::fromStdString(device::withReceiverOption(line.toStdString(), "RX1")), expected);
 }
 
 void TestAdbDeviceList::serialWords_data() {
@@ -451,7 +454,9 @@ void TestAdbDeviceList::serialWords() {
   QFETCH(QString, serial);
   QFETCH(bool, forCmd);
   QFETCH(QString, word);
-  QCOMPARE(QString::fromStdString(serialWord(serial.toStdString(), forCmd)), word);
+  QCOMPARE(QString::fromStdString(
+               device::serialWord(serial.toStdString(), forCmd ? platform::Quoting::Cmd : platform::Quoting::Sh)),
+           word);
 }
 
 QTEST_GUILESS_MAIN(TestAdbDeviceList)

@@ -21,7 +21,7 @@ namespace {
 // (which records its calls) as the program that starts a server unless another is given.
 class Rig {
 public:
-  explicit Rig(AdbTracker::Timing timing = quick(), QByteArray portVariable = {}, QString adbProgram = {}) {
+  explicit Rig(device::AdbTracker::Timing timing = quick(), QByteArray portVariable = {}, QString adbProgram = {}) {
     previousPort_ = qgetenv("ANDROID_ADB_SERVER_PORT");
     if (portVariable.isEmpty()) {
       if (!server.listen())
@@ -32,13 +32,14 @@ public:
     QDir(dir_.path()).mkdir(QStringLiteral("adbtool"));
     QFile::copy(QStringLiteral(ROVANTA_FIXTURES "/adbtool/adb"), adb());
     QFile::setPermissions(adb(), QFile::permissions(adb()) | QFileDevice::ExeOwner);
-    tracker = std::make_unique<AdbTracker>(adbProgram.isEmpty() ? adb() : adbProgram, timing);
-    QObject::connect(tracker.get(), &AdbTracker::devicesChanged,
-                     [this](std::vector<adbhost::Device> const &devices) { lists.push_back(devices); });
-    QObject::connect(tracker.get(), &AdbTracker::trackingChanged, [this](bool tracking, QString const &problem) {
-      if (!tracking)
-        problems.append(problem);
-    });
+    tracker = std::make_unique<device::AdbTracker>(adbProgram.isEmpty() ? adb() : adbProgram, timing);
+    QObject::connect(tracker.get(), &device::AdbTracker::devicesChanged,
+                     [this](std::vector<device::adbhost::Device> const &devices) { lists.push_back(devices); });
+    QObject::connect(tracker.get(), &device::AdbTracker::trackingChanged,
+                     [this](bool tracking, QString const &problem) {
+                       if (!tracking)
+                         problems.append(problem);
+                     });
   }
   ~Rig() {
     tracker.reset();
@@ -49,7 +50,7 @@ public:
   }
 
   // Short pauses, so that a test sees several reconnections quickly.
-  static AdbTracker::Timing quick() { return {50, 400, 1000 * testSlowdown()}; }
+  static device::AdbTracker::Timing quick() { return {50, 400, 1000 * testSlowdown()}; }
 
   QString adb() const { return dir_.filePath(QStringLiteral("adbtool/adb")); }
   QStringList adbCalls() const {
@@ -61,7 +62,7 @@ public:
   // The serials and states of the tracker's list, "RX1 device, RX2 offline".
   QString shown() const {
     QStringList words;
-    for (adbhost::Device const &device : tracker->devices())
+    for (device::adbhost::Device const &device : tracker->devices())
       words.append(QString::fromStdString(device.serial + " " + device.stateText));
     return words.join(QStringLiteral(", "));
   }
@@ -77,8 +78,8 @@ public:
   }
 
   FakeAdbServer server;
-  std::unique_ptr<AdbTracker> tracker;
-  std::vector<std::vector<adbhost::Device>> lists;
+  std::unique_ptr<device::AdbTracker> tracker;
+  std::vector<std::vector<device::adbhost::Device>> lists;
   QStringList problems;
 
 private:
@@ -257,7 +258,7 @@ void TestAdbTracker::badPortVariable() {
 
 void TestAdbTracker::pausesGrowWhileTheServerMisbehaves() {
   // The product's own pauses: a server that answers garbage is not hammered.
-  Rig rig(AdbTracker::Timing{});
+  Rig rig(device::AdbTracker::Timing{});
   for (int i = 0; i < 10; ++i)
     rig.server.misbehaviours.push_back({"JUNK", true});
   rig.tracker->start();
@@ -280,12 +281,12 @@ void TestAdbTracker::realAdbServerWithoutReceiver() {
     QVERIFY(probe.listen());
     port = QByteArray::number(probe.port());
   }
-  Rig rig(AdbTracker::Timing{}, port, adb);
+  Rig rig(device::AdbTracker::Timing{}, port, adb);
   rig.tracker->start();
   QTRY_VERIFY_WITH_TIMEOUT(rig.tracker->isTracking(), 30000 * testSlowdown());
   QCOMPARE(rig.lists.size(), std::size_t(1));
   QCOMPARE(rig.tracker->devices().size(), std::size_t(0));
-  QCOMPARE(receiverStatusText(rig.tracker->devices(), {}, false), QStringLiteral("No receiver attached"));
+  QCOMPARE(device::receiverStatusText(rig.tracker->devices(), {}, false), QStringLiteral("No receiver attached"));
 
   QProcess stop;
   stop.start(adb, {QStringLiteral("kill-server")});

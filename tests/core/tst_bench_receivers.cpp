@@ -49,10 +49,10 @@ private slots:
 };
 
 void TestBenchReceivers::listedReceivers() {
-  adbhost::DeviceList adb = benchflash::parseAdbDevices(view(kAdbDevices));
+  device::adbhost::DeviceList adb = benchflash::parseAdbDevices(view(kAdbDevices));
   QCOMPARE(QString::fromStdString(adb.error), QString());
   QCOMPARE(adb.devices.size(), std::size_t(3));
-  adbhost::DeviceList fastboot = adbhost::parseDeviceList(view(kFastbootDevices));
+  device::adbhost::DeviceList fastboot = device::adbhost::parseDeviceList(view(kFastbootDevices));
   QCOMPARE(QString::fromStdString(fastboot.error), QString());
   std::vector<Receiver> listed = benchflash::flashableReceivers(adb.devices, fastboot.devices);
   // The unauthorized one cannot be sent to its bootloader; fastboot names no model.
@@ -64,7 +64,7 @@ void TestBenchReceivers::listedReceivers() {
   for (std::size_t i = 0; i < expected.size(); ++i)
     QVERIFY2(listed[i] == expected[i], listed[i].serial.c_str());
   // The product stands in where the server gives no model.
-  adbhost::DeviceList product = adbhost::parseDeviceList("RX9 device product:rx3\n");
+  device::adbhost::DeviceList product = device::adbhost::parseDeviceList("RX9 device product:rx3\n");
   QCOMPARE(benchflash::flashableReceivers(product.devices, {}).front().model, std::string("rx3"));
 }
 
@@ -132,7 +132,7 @@ void TestBenchReceivers::matching() {
   QFETCH(QString, selector);
   QFETCH(QByteArray, line);
   QFETCH(bool, selected);
-  adbhost::DeviceList list = adbhost::parseDeviceList(view(line));
+  device::adbhost::DeviceList list = device::adbhost::parseDeviceList(view(line));
   QCOMPARE(list.devices.size(), std::size_t(1));
   QCOMPARE(benchflash::selects(selector.toStdString(), list.devices.front()), selected);
 }

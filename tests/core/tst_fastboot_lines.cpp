@@ -3,23 +3,23 @@
 
 #include <QTest>
 
-Q_DECLARE_METATYPE(std::vector<FastbootEvent>)
+Q_DECLARE_METATYPE(std::vector<device::FastbootEvent>)
 
 namespace {
 
-using Kind = FastbootEvent::Kind;
-using Events = std::vector<FastbootEvent>;
+using Kind = device::FastbootEvent::Kind;
+using Events = std::vector<device::FastbootEvent>;
 
-FastbootEvent made(Kind kind, std::string partition = {}, int chunk = 0, int chunks = 0, long long kb = -1,
-                   std::string reason = {}) {
+device::FastbootEvent made(Kind kind, std::string partition = {}, int chunk = 0, int chunks = 0, long long kb = -1,
+                           std::string reason = {}) {
   return {kind, std::move(partition), chunk, chunks, kb, std::move(reason)};
 }
 
-FastbootEvent failed(Kind kind, std::string reason) { return made(kind, {}, 0, 0, -1, std::move(reason)); }
+device::FastbootEvent failed(Kind kind, std::string reason) { return made(kind, {}, 0, 0, -1, std::move(reason)); }
 
 QString describe(Events const &events) {
   QStringList parts;
-  for (FastbootEvent const &e : events)
+  for (device::FastbootEvent const &e : events)
     parts << QStringLiteral("%1 %2 %3/%4 %5KB [%6]")
                  .arg(int(e.kind))
                  .arg(QString::fromStdString(e.partition))
@@ -74,7 +74,7 @@ void TestFastbootLines::lines_data() {
 void TestFastbootLines::lines() {
   QFETCH(QByteArray, output);
   QFETCH(Events, events);
-  FastbootLineReader reader;
+  device::FastbootLineReader reader;
   Events found = reader.take(output.toStdString());
   QCOMPARE(describe(found), describe(events));
 }
@@ -84,16 +84,16 @@ void TestFastbootLines::piecesGiveTheSameEvents() {
   QFETCH(QByteArray, output);
   QFETCH(Events, events);
   for (qsizetype at = 1; at < output.size(); ++at) {
-    FastbootLineReader reader;
+    device::FastbootLineReader reader;
     Events found = reader.take(output.left(at).toStdString());
-    for (FastbootEvent const &e : reader.take(output.mid(at).toStdString()))
+    for (device::FastbootEvent const &e : reader.take(output.mid(at).toStdString()))
       found.push_back(e);
     QCOMPARE(describe(found), describe(events));
   }
 }
 
 void TestFastbootLines::floodWithoutLineEndsStaysBounded() {
-  FastbootLineReader reader;
+  device::FastbootLineReader reader;
   std::string flood(1 << 20, 'y');
   for (int i = 0; i < 64; ++i)
     QVERIFY(reader.take(flood).empty());

@@ -18,16 +18,18 @@ public:
     QDir(dir_.path()).mkdir(QStringLiteral("adbtool"));
     QFile::copy(QStringLiteral(ROVANTA_FIXTURES "/adbtool/fastboot"), fastboot());
     QFile::setPermissions(fastboot(), QFile::permissions(fastboot()) | QFileDevice::ExeOwner);
-    watch = std::make_unique<FastbootWatch>(fastboot());
+    watch = std::make_unique<device::FastbootWatch>(fastboot());
     clock.start();
-    QObject::connect(watch.get(), &FastbootWatch::devicesSeen, [this](std::vector<adbhost::Device> const &devices) {
-      QStringList words;
-      for (adbhost::Device const &device : devices)
-        words.append(QString::fromStdString(device.serial + " " + device.stateText));
-      seen.append(words.join(QStringLiteral(", ")));
-      seenAt.append(clock.elapsed());
-    });
-    QObject::connect(watch.get(), &FastbootWatch::failed, [this](QString const &problem) { problems.append(problem); });
+    QObject::connect(watch.get(), &device::FastbootWatch::devicesSeen,
+                     [this](std::vector<device::adbhost::Device> const &devices) {
+                       QStringList words;
+                       for (device::adbhost::Device const &device : devices)
+                         words.append(QString::fromStdString(device.serial + " " + device.stateText));
+                       seen.append(words.join(QStringLiteral(", ")));
+                       seenAt.append(clock.elapsed());
+                     });
+    QObject::connect(watch.get(), &device::FastbootWatch::failed,
+                     [this](QString const &problem) { problems.append(problem); });
   }
 
   QString fastboot() const { return dir_.filePath(QStringLiteral("adbtool/fastboot")); }
@@ -42,7 +44,7 @@ public:
   }
   bool consoleCalls() const { return QFile::exists(dir_.filePath(QStringLiteral("adbtool/calls.log"))); }
 
-  std::unique_ptr<FastbootWatch> watch;
+  std::unique_ptr<device::FastbootWatch> watch;
   QStringList seen;
   QList<qint64> seenAt;
   QStringList problems;

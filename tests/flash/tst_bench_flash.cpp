@@ -47,22 +47,25 @@ private slots:
   void wholeBench();
   void stopOneAfterBoot();
   void stopAllWhileAppearing();
+  void longSendingIsWaitedFor();
 };
 
 void TestBenchFlash::wholeBench() {
   BenchRig rig;
   rig.write(QStringLiteral("slow-delay"), "0.6");
   Run run(rig);
-  run.bench.start(rig.setups());
+  int const appear = 2 * testSlowdown();
+  run.bench.start(rig.setups({true, true, true}, 200, appear * 1000));
   QVERIFY(run.bench.isRunning());
   QVERIFY(run.wait());
-  QCOMPARE(run.verdicts(), (QStringList{"done", "done", "failed: FAILED (remote: 'partition table doesn't exist')",
-                                        "did not appear in fastboot mode within 2 s", "done", "done",
-                                        "failed: FAILED (Write to device failed (No such device))"}));
-  QRegularExpression summary(QStringLiteral(
-      "^4 of 7 receivers flashed in 0:\\d\\d; RX3 failed: FAILED \\(remote: 'partition table doesn't exist'\\); "
-      "RX4 did not appear in fastboot mode within 2 s; RX7 failed: FAILED \\(Write to device failed \\(No such "
-      "device\\)\\)$"));
+  QString const never = QStringLiteral("did not appear in fastboot mode within %1 s").arg(appear);
+  QCOMPARE(run.verdicts(),
+           (QStringList{"done", "done", "failed: FAILED (remote: 'partition table doesn't exist')", never, "done",
+                        "done", "failed: FAILED (Write to device failed (No such device))"}));
+  QRegularExpression summary(
+      QStringLiteral("^4 of 7 receivers flashed in \\d+:\\d\\d; RX3 failed: FAILED \\(remote: 'partition table "
+                     "doesn't exist'\\); RX4 ") +
+      never + QStringLiteral("; RX7 failed: FAILED \\(Write to device failed \\(No such device\\)\\)$"));
   QVERIFY2(summary.match(run.bench.summary()).hasMatch(), qPrintable(run.bench.summary()));
   QCOMPARE(run.pane.last(), run.bench.summary());
 
@@ -81,14 +84,11 @@ void TestBenchFlash::wholeBench() {
   QCOMPARE(callsFor(rig, QStringLiteral("RXUNPLG7")), all.mid(0, 2));
 
   // The pane holds each receiver's lines under a header naming it.
-  qsizetype failed = 0;
-  while (failed < run.pane.size() && !run.pane[failed].contains(QLatin1String("FAILED (remote: 'partition")))
-    ++failed;
-  QVERIFY(failed > 0 && failed < run.pane.size());
-  QCOMPARE(run.pane[failed - 1], QStringLiteral("RX3 (RXFAIL03):"));
-  qsizetype waiting = run.pane.indexOf(QStringLiteral("RX4 (RXNEVER4):"));
-  QVERIFY(waiting >= 0);
-  QVERIFY(run.pane[waiting + 1].contains(QLatin1String("-s RXNEVER4 reboot bootloader")));
+  QString const log = run.pane.join(QLatin1Char('\n'));
+  QVERIFY(log.contains(QRegularExpression(
+      QStringLiteral("RX3 \\(RXFAIL03\\):\\n(Sending 'system'.*\\n)?Writing 'system' +FAILED \\(remote: 'partition"))));
+  QVERIFY(
+      log.contains(QRegularExpression(QStringLiteral("RX4 \\(RXNEVER4\\):\\n\\S+/adb -s RXNEVER4 reboot bootloader"))));
 
   // The rows end with what they did, their bars full only where all was flashed.
   QCOMPARE(run.bench.receivers()[0]->percent(), 100);
@@ -108,7 +108,8 @@ void TestBenchFlash::stopOneAfterBoot() {
   QVERIFY(run.wait());
   QCOMPARE(run.verdicts(), (QStringList{"done", "stopped after boot"}));
   QCOMPARE(callsFor(rig, QStringLiteral("RXSLOW02")), QStringList{"fastboot flash boot"});
-  QVERIFY(run.pane.join('\n').contains(QRegularExpression(QStringLiteral("Writing 'boot' +OKAY"))));
+  QVERIFY(
+      run.pane.join('\n').contains(QRegularExpression(QStringLiteral("RX2 \\(RXSLOW02\\):\\nWriting 'boot' +OKAY"))));
   QVERIFY2(run.bench.summary().startsWith(QLatin1String("1 of 2 receivers flashed in 0:0")),
            qPrintable(run.bench.summary()));
   QVERIFY(run.bench.summary().endsWith(QLatin1String("; RX2 stopped after boot")));
@@ -124,6 +125,16 @@ void TestBenchFlash::stopAllWhileAppearing() {
   run.bench.stopAllAfterThisPartition();
   QVERIFY(run.wait());
   QCOMPARE(run.verdicts(), (QStringList{"stopped before flashing", "stopped after boot"}));
+}
+
+void TestBenchFlash::longSendingIsWaitedFor() {
+  // Sending the boot image outlasts its ten rounds; once fastboot has begun, the step waits.
+  BenchRig rig("RXSEND01 1-4.1 fastboot slowsend\nRXFAST02 1-4.2 fastboot fast\n");
+  rig.write(QStringLiteral("slow-delay"), QByteArray::number(1.6 * testSlowdown()));
+  Run run(rig);
+  run.bench.start(rig.setups({true, false, false}, 100));
+  QVERIFY(run.wait());
+  QCOMPARE(run.verdicts(), (QStringList{"done", "done"}));
 }
 
 QTEST_GUILESS_MAIN(TestBenchFlash)

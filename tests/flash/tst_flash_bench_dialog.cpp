@@ -8,6 +8,7 @@
 #include "flash_dialog_driver.h"
 
 #include "core/console/console.h"
+#include "core/device/device_link.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -53,6 +54,7 @@ class TestFlashBenchDialog : public QObject {
 
 private slots:
   void flashesTheBench();
+  void oneTickedGoesThroughTheConsole();
   void closingAsksFirst();
 };
 
@@ -62,7 +64,8 @@ void TestFlashBenchDialog::flashesTheBench() {
   rig.write(QStringLiteral("slow-delay"), "0.5");
   app.adbServer().setDevices(kAdbList);
   app.flash().benchRoundMs = 200;
-  app.flash().benchAppearMs = 3000;
+  int const appear = 3 * testSlowdown();
+  app.flash().benchAppearMs = appear * 1000;
   ReceiverTable &table = *app.flash().receiverTable;
   QStringList verdicts, serials, paths, states;
   QString summary;
@@ -72,8 +75,14 @@ void TestFlashBenchDialog::flashesTheBench() {
     serials = column(table, ReceiverTable::Serial);
     paths = column(table, ReceiverTable::UsbPath);
     states = column(table, ReceiverTable::State);
-    for (int i = 0; i < table.topLevelItemCount(); ++i)
-      table.topLevelItem(i)->setCheckState(ReceiverTable::Name, Qt::Checked);
+    // Ticked from the keyboard, the focus on a row's serial: Space ticks the row, Down moves on.
+    table.setFocus();
+    table.setCurrentItem(table.topLevelItem(0), ReceiverTable::Serial);
+    for (int i = 0; i < table.topLevelItemCount(); ++i) {
+      QTest::keyClick(&table, Qt::Key_Space);
+      QTest::keyClick(&table, Qt::Key_Down);
+    }
+    QCOMPARE(table.ticked().size(), std::size_t(7));
     tickImages(app, rig);
     app.flash().downloadButton->click();
     QVERIFY(app.flash().isFlashing());
@@ -88,13 +97,14 @@ void TestFlashBenchDialog::flashesTheBench() {
                                  "RXUNPLG7"}));
   QCOMPARE(paths, (QStringList{"1-4.2", "1-4.4", "1-4.6", "1-4.1", "1-4.3", "1-4.5", "1-4.7"}));
   QCOMPARE(states, (QStringList{"device", "device", "device", "fastboot", "fastboot", "fastboot", "fastboot"}));
-  QCOMPARE(verdicts, (QStringList{"done", "did not appear in fastboot mode within 3 s", "done", "done",
-                                  "failed: FAILED (remote: 'partition table doesn't exist')", "done",
-                                  "failed: FAILED (Write to device failed (No such device))"}));
-  QRegularExpression expected(QStringLiteral(
-      "^4 of 7 receivers flashed in 0:\\d\\d; RX2 did not appear in fastboot mode within 3 s; RX5 failed: FAILED "
-      "\\(remote: 'partition table doesn't exist'\\); RX7 failed: FAILED \\(Write to device failed \\(No such "
-      "device\\)\\)$"));
+  QString const never = QStringLiteral("did not appear in fastboot mode within %1 s").arg(appear);
+  QCOMPARE(verdicts,
+           (QStringList{"done", never, "done", "done", "failed: FAILED (remote: 'partition table doesn't exist')",
+                        "done", "failed: FAILED (Write to device failed (No such device))"}));
+  QRegularExpression expected(
+      QStringLiteral("^4 of 7 receivers flashed in \\d+:\\d\\d; RX2 ") + never +
+      QStringLiteral("; RX5 failed: FAILED \\(remote: 'partition table doesn't exist'\\); RX7 failed: FAILED "
+                     "\\(Write to device failed \\(No such device\\)\\)$"));
   QVERIFY2(expected.match(summary).hasMatch(), qPrintable(summary));
   QVERIFY(app.waitForPane(summary));
   QVERIFY(app.waitForPane(QStringLiteral("RX5 (RXFAIL03):")));
@@ -108,6 +118,38 @@ void TestFlashBenchDialog::flashesTheBench() {
   reboots.sort();
   QCOMPARE(reboots, (QStringList{"fastboot -s RXFAST01 reboot", "fastboot -s RXSLOW02 reboot",
                                  "fastboot -s usb:1-4.5 reboot", "fastboot -s usb:1-4.6 reboot"}));
+}
+
+void TestFlashBenchDialog::oneTickedGoesThroughTheConsole() {
+  AppFixture app(withFakeServer());
+  BenchRig rig("RXA10021 1-4.1 device fast\nRXA10022 1-4.2 device fast\n", app.path(QString()));
+  app.adbServer().setDevices("RXA10021               device usb:1-4.1 product:rx3 model:GNSS_RX transport_id:1\n"
+                             "RXA10022               device usb:1-4.2 product:rx3 model:GNSS_RX transport_id:2\n");
+  QVERIFY(QTest::qWaitFor([&] { return app.device().receivers().size() == 2; }, 5000 * testSlowdown()));
+  app.device().selectReceiver("RXA10022");
+  app.device().connectDevice();
+  QVERIFY(QTest::qWaitFor([&] { return app.device().isConnected(); }, 5000 * testSlowdown()));
+  ReceiverTable &table = *app.flash().receiverTable;
+  std::vector<std::size_t> ticked;
+  QStringList activity;
+  runDialog(app, [&] {
+    QVERIFY(QTest::qWaitFor([&] { return table.topLevelItemCount() == 2; }, 10000 * testSlowdown()));
+    ticked = table.ticked();
+    app.flash().partitionBoxes[0]->setChecked(true);
+    app.flash().imageEdits[0]->setText(QString::fromStdString(rig.images[0]));
+    app.flash().downloadButton->click();
+    QVERIFY(waitForSequence(app, 30));
+    activity.append(app.flash().progressLabel->text());
+  });
+  // The chosen receiver is ticked at first, and alone it is flashed as ever: the console's check
+  // rounds, then its flash line, each with its -s.
+  QCOMPARE(ticked, std::vector<std::size_t>{1});
+  QCOMPARE(activity.filter(QRegularExpression(QStringLiteral("^flashing boot partition \\.+ done !$"))).size(), 1);
+  QStringList calls = callsAfterSync(app).filter(QRegularExpression(QStringLiteral("^fastboot ")));
+  QCOMPARE(calls,
+           (QStringList{"fastboot -s RXA10022 devices", "fastboot -s RXA10022 devices", "fastboot -s RXA10022 devices",
+                        "fastboot -s RXA10022 flash boot " + QString::fromStdString(rig.images[0])}));
+  QVERIFY(table.topLevelItem(1)->text(ReceiverTable::Verdict).isEmpty());
 }
 
 void TestFlashBenchDialog::closingAsksFirst() {

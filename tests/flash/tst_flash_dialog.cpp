@@ -58,8 +58,9 @@ void TestFlashDialog::formAsDesigned() {
   AppFixture app;
   FlashDialog *d = &app.flash();
   QCOMPARE(d->windowTitle(), QStringLiteral("Flash Dialog"));
-  QCOMPARE(d->size(), QSize(501, 230));
-  QCOMPARE(d->minimumSize(), d->maximumSize());
+  // Laid out by its layout, not at a fixed size: it may grow (tst_dialog_layouts checks the fit).
+  QVERIFY(d->layout());
+  QVERIFY(d->maximumSize().width() > d->minimumSizeHint().width());
   QCOMPARE(d->okButton->text(), QStringLiteral("OK"));
   QCOMPARE(d->downloadButton->text(), QStringLiteral("Download"));
   QCOMPARE(d->partitionBoxes[0]->text(), QStringLiteral("Boot Partition"));
@@ -289,8 +290,9 @@ void TestFlashDialog::okRebootsAndMarksDisconnected() {
   QCOMPARE(result, int(QDialog::Accepted));
   QCOMPARE(callsAfterSync(app), (QStringList{"reboot bootloader", "fastboot reboot"}));
   QVERIFY(app.main().connectAction->isEnabled());
-  QVERIFY(!app.main().disconnectAction->isEnabled() && !app.main().deviceAction(DeviceCommand::Logcat)->isEnabled() &&
-          !app.main().deviceAction(DeviceCommand::DeleteQaApp)->isEnabled());
+  QVERIFY(!app.main().disconnectAction->isEnabled() &&
+          !app.main().deviceAction(device::DeviceCommand::Logcat)->isEnabled() &&
+          !app.main().deviceAction(device::DeviceCommand::DeleteQaApp)->isEnabled());
   QCOMPARE(app.main().statusText(), QStringLiteral("Disconnect"));
   QVERIFY(app.boxes.isEmpty());
 }

@@ -6,9 +6,9 @@
 
 namespace {
 
-FastbootEvent step(FastbootEvent::Kind kind, std::string partition = {}, int chunk = 0, int chunks = 0,
-                   long long kilobytes = -1) {
-  FastbootEvent event;
+device::FastbootEvent step(device::FastbootEvent::Kind kind, std::string partition = {}, int chunk = 0, int chunks = 0,
+                           long long kilobytes = -1) {
+  device::FastbootEvent event;
   event.kind = kind;
   event.partition = std::move(partition);
   event.chunk = chunk;
@@ -17,7 +17,7 @@ FastbootEvent step(FastbootEvent::Kind kind, std::string partition = {}, int chu
   return event;
 }
 
-using Kind = FastbootEvent::Kind;
+using Kind = device::FastbootEvent::Kind;
 
 } // namespace
 

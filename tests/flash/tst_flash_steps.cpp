@@ -1,12 +1,11 @@
-// The flash sequence's rounds, steps and command lines, run against a scripted console whose waits
-// take no time: when "writing" arrives decides how each step ends.
+// The flash sequence's rounds, steps and command lines, run on a device link over a fake console
+// whose waits take no time: when "writing" arrives decides how each step ends.
 #include "flash/flash_sequence.h"
 
-#include "core/console/console.h"
 #include "core/device/device_link.h"
 
 #include "platform/tool_names.h"
-#include "testkit/app_fixture.h"
+#include "testkit/fake_console.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,9 +18,8 @@
 
 namespace {
 
-// A round lasts long enough that an answer due in the middle of one never lands in the next, also
-// in the slower sanitizer builds.
-int const kRoundMs = testSlowdown() > 1 ? 400 : 200;
+// Answers are timed by the rounds' dots, not by the clock, so a round can be short.
+int const kRoundMs = 10;
 
 // Plays the window and the console: the sequence's lines are recorded, and fastboot's answer to a
 // flash line arrives in the round the test names (counted from 1 after the line), so that rounds
@@ -29,7 +27,7 @@ int const kRoundMs = testSlowdown() > 1 ? 400 : 200;
 class ScriptedHost : public FlashHost {
 public:
   ScriptedHost() : device(console), sequence(device, *this, kRoundMs) {
-    QObject::connect(&console, &Console::submitted, [this](QString const &line) { answer(line); });
+    QObject::connect(&console, &FakeConsole::lineSubmitted, [this](std::string const &line) { answer(line); });
   }
 
   std::map<std::string, int> writingRound;       // device partition -> round; missing: never
@@ -41,8 +39,8 @@ public:
   QStringList errors;
   QString label;
 
-  Console console; // never started: lines go nowhere
-  DeviceLink device;
+  FakeConsole console;
+  device::DeviceLink device; // never started: follows no adb server
   FlashSequence sequence;
 
   bool run() {
@@ -52,7 +50,12 @@ public:
 
   ImageChoice image(std::size_t index) const override { return images[index]; }
   void setProgress(QString const &text) override { label = text; }
-  void appendProgress(QString const &text) override { label += text; }
+  void appendProgress(QString const &text) override {
+    label += text;
+    // A round has ended: the answer due in the next one is shown before that round ends.
+    if (text == QLatin1String(".") && roundsBefore_ > 0 && --roundsBefore_ == 0)
+      showAnswer();
+  }
   bool stopAfterTimeout(QString const &error) override {
     errors << error;
     if (stopAnswers.empty())
@@ -71,22 +74,25 @@ public:
   QString activity;
 
 private:
-  void answer(QString const &line) {
-    sent << line;
+  void answer(std::string const &line) {
+    sent << QString::fromStdString(line);
     for (auto const &[target, round] : writingRound)
-      if (line.contains(QString::fromStdString(" flash " + target + " "))) {
-        std::string text =
-            answerText.count(target) ? answerText[target] : "Writing '" + target + "'   OKAY [  0.034s]\n";
-        // Half a round into the named round.
-        QTimer::singleShot(kRoundMs * (round - 1) + kRoundMs / 2, Qt::PreciseTimer, &console, [this, text] {
-          ConsoleChunk chunk;
-          chunk.pipeIndex = 1;
-          chunk.raw = text;
-          chunk.text = std::make_shared<PaneEntry const>(makePaneEntry({text, "\n"}));
-          emit console.chunkShown(chunk);
-        });
+      if (line.find(" flash " + target + " ") != std::string::npos) {
+        answer_ = answerText.count(target) ? answerText[target] : "Writing '" + target + "'   OKAY [  0.034s]\n";
+        roundsBefore_ = round - 1;
+        if (roundsBefore_ == 0)
+          showAnswer();
       }
   }
+
+  // From the event loop, as the console shows what it reads: never inside the sequence's own call.
+  void showAnswer() {
+    QMetaObject::invokeMethod(
+        &console, [this, text = answer_] { console.show(text, 1); }, Qt::QueuedConnection);
+  }
+
+  std::string answer_;
+  int roundsBefore_ = 0; // rounds still to end before the answer
 };
 
 QString dots(int count) { return QString(count, QLatin1Char('.')); }
@@ -258,8 +264,8 @@ void TestFlashSteps::rowsAreReadAtEachStep() {
   ScriptedHost host;
   host.writingRound = {{"boot", 2}, {"system", 1}};
   host.images = {{{true, "b.img"}, {true, "s.ubi"}, {}}};
-  QObject::connect(&host.console, &Console::submitted, [&](QString const &line) {
-    if (line.contains(QStringLiteral(" flash boot ")))
+  QObject::connect(&host.console, &FakeConsole::lineSubmitted, [&](std::string const &line) {
+    if (line.find(" flash boot ") != std::string::npos)
       host.images[1].ticked = false;
   });
   QVERIFY(host.run());
@@ -280,7 +286,7 @@ void TestFlashSteps::shQuotedPathIsOneLiteralWord() {
   QFETCH(QString, path);
   QProcess sh;
   sh.setWorkingDirectory(QDir::tempPath());
-  std::string word = quotedForInterpreter(path.toStdString(), Quoting::Sh);
+  std::string word = platform::quotedWord(path.toStdString(), platform::Quoting::Sh);
   // Each word on its own line: a split path shows as more than one line.
   sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), "printf '%s\\n' " + QString::fromStdString(word)});
   QVERIFY(sh.waitForFinished(5000));
@@ -300,8 +306,8 @@ void TestFlashSteps::cmdQuotedPath_data() {
 void TestFlashSteps::cmdQuotedPath() {
   QFETCH(QString, path);
   QFETCH(QString, word);
-  QCOMPARE(QString::fromStdString(quotedForInterpreter(path.toStdString(), Quoting::Cmd)), word);
-  QCOMPARE(QString::fromStdString(flashArguments(kFlashSteps[0], path.toStdString(), Quoting::Cmd)),
+  QCOMPARE(QString::fromStdString(platform::quotedWord(path.toStdString(), platform::Quoting::Cmd)), word);
+  QCOMPARE(QString::fromStdString(flashArguments(kFlashSteps[0], path.toStdString(), platform::Quoting::Cmd)),
            "flash boot " + word);
 }
 

@@ -23,10 +23,10 @@ bool printableAscii(std::string const &text) {
 }
 
 void checkList(std::string const &payload) {
-  adbhost::DeviceList list = adbhost::parseDeviceList(payload);
+  device::adbhost::DeviceList list = device::adbhost::parseDeviceList(payload);
   check(list.error.empty() || list.devices.empty());
   check(printableAscii(list.error));
-  for (adbhost::Device const &device : list.devices) {
+  for (device::adbhost::Device const &device : list.devices) {
     check(!device.stateText.empty());
     check(device.stateText.front() != ' ' && device.stateText.back() != ' ');
     check(device.stateText.find('\n') == std::string::npos);
@@ -42,23 +42,24 @@ std::vector<std::string> readAll(std::string_view stream, std::size_t step) {
   for (std::size_t at = 0; at < stream.size(); at += step) {
     buffer.append(stream.substr(at, step));
     for (;;) {
-      adbhost::Frame frame = okayed ? adbhost::readPayload(buffer) : adbhost::readStatus(buffer);
-      if (frame.kind == adbhost::FrameKind::NeedMore) {
+      device::adbhost::Frame frame =
+          okayed ? device::adbhost::readPayload(buffer) : device::adbhost::readStatus(buffer);
+      if (frame.kind == device::adbhost::FrameKind::NeedMore) {
         check(frame.size == 0);
         break;
       }
-      if (frame.kind == adbhost::FrameKind::Error) {
+      if (frame.kind == device::adbhost::FrameKind::Error) {
         check(printableAscii(frame.text));
         seen.push_back("!");
         return seen;
       }
       check(frame.size <= buffer.size());
-      if (frame.kind == adbhost::FrameKind::Payload) {
+      if (frame.kind == device::adbhost::FrameKind::Payload) {
         check(frame.size == frame.text.size() + 4);
         checkList(frame.text);
       }
-      seen.push_back(frame.kind == adbhost::FrameKind::Okay ? "OKAY" : frame.text);
-      if (frame.kind == adbhost::FrameKind::Fail)
+      seen.push_back(frame.kind == device::adbhost::FrameKind::Okay ? "OKAY" : frame.text);
+      if (frame.kind == device::adbhost::FrameKind::Fail)
         return seen;
       okayed = true;
       buffer.erase(0, frame.size);
@@ -80,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const *data, size_t size) {
   checkList(std::string(stream));
   if (stream.size() > 0xffff)
     return 0;
-  std::string framed = adbhost::request(stream);
-  adbhost::Frame back = adbhost::readPayload(framed);
-  check(back.kind == adbhost::FrameKind::Payload && back.text == stream && back.size == framed.size());
+  std::string framed = device::adbhost::request(stream);
+  device::adbhost::Frame back = device::adbhost::readPayload(framed);
+  check(back.kind == device::adbhost::FrameKind::Payload && back.text == stream && back.size == framed.size());
   return 0;
 }

@@ -20,6 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const *data, size_t size) {
   std::free(message);
   if (reply.size() > ntrip::kMaxReplyBytes || reply.size() > stated || reply.find('\0') != std::string::npos)
     std::abort();
-  ntrip::SplitCasterPath(reply);
+  settings::SplitCasterPath(reply);
   return 0;
 }

@@ -8,10 +8,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const *data, size_t size) {
   std::string_view input(reinterpret_cast<char const *>(data), size);
-  ntrip::SplitCasterPath(input);
+  settings::SplitCasterPath(input);
 
   // The input as six parts, separated by 0x01.
-  ntrip::CasterPathParts parts;
+  settings::CasterPathParts parts;
   std::string *fields[] = {&parts.user, &parts.password,   &parts.address,
                            &parts.port, &parts.mountpoint, &parts.sentence};
   std::size_t field = 0;
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const *data, size_t size) {
       *fields[field] += c;
     }
   }
-  if (ntrip::SplitCasterPath(ntrip::ComposeCasterPath(parts)) != parts)
+  if (settings::SplitCasterPath(settings::ComposeCasterPath(parts)) != parts)
     std::abort();
   return 0;
 }

@@ -16,11 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const *data, size_t size) {
   std::string_view bytes(reinterpret_cast<char const *>(data) + 1, size - 1);
 
   platform::StreamDecoder whole;
-  std::string expected = decodeChunk(whole, bytes);
+  std::string expected = console::decodeChunk(whole, bytes);
   platform::StreamDecoder stream;
   std::string pieces;
   for (std::size_t at = 0; at < bytes.size(); at += step)
-    pieces += decodeChunk(stream, bytes.substr(at, step));
+    pieces += console::decodeChunk(stream, bytes.substr(at, step));
   // The same text, with no zero byte, and valid UTF-8: what the pane stores as it is.
   if (pieces != expected || pieces.find('\0') != std::string::npos ||
       QString::fromUtf8(pieces).toUtf8() != QByteArray::fromStdString(pieces))

@@ -12,11 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const *data, std::size_t size
     return 0;
   std::string_view text(reinterpret_cast<char const *>(data) + 1, size - 1);
   std::size_t step = data[0] % 16 + 1;
-  FastbootLineReader whole, pieces;
-  std::vector<FastbootEvent> all = whole.take(text);
-  std::vector<FastbootEvent> split;
+  device::FastbootLineReader whole, pieces;
+  std::vector<device::FastbootEvent> all = whole.take(text);
+  std::vector<device::FastbootEvent> split;
   for (std::size_t at = 0; at < text.size(); at += step)
-    for (FastbootEvent const &event : pieces.take(text.substr(at, step)))
+    for (device::FastbootEvent const &event : pieces.take(text.substr(at, step)))
       split.push_back(event);
   if (all != split)
     std::abort();

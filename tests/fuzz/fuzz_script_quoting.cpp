@@ -1,5 +1,5 @@
 // A value quoted for the start script comes back exactly as typed when a real sh reads it.
-#include "ntrip/start_script.h"
+#include "platform/interpreter_words.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const *data, size_t size) {
   for (std::size_t i = 0; i < size && i < 200; ++i)
     if (data[i] != 0)
       value += char(data[i]);
-  if (throughShell(ntrip::shellQuoteEscaped(value)) != value)
+  if (throughShell(platform::quotedInside(value, platform::Quoting::Sh)) != value)
     std::abort();
   return 0;
 }

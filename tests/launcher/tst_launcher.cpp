@@ -79,8 +79,9 @@ void TestLauncher::formAsDesigned() {
   AppFixture app;
   LauncherDialog *d = &app.launcher();
   QCOMPARE(d->windowTitle(), QStringLiteral("Application Dialog"));
-  QCOMPARE(d->size(), QSize(492, 179));
-  QCOMPARE(d->minimumSize(), d->maximumSize());
+  // Laid out by its layout, not at a fixed size: it may grow (tst_dialog_layouts checks the fit).
+  QVERIFY(d->layout());
+  QVERIFY(d->maximumSize().width() > d->minimumSizeHint().width());
   QVERIFY(d->okButton->isDefault());
   QVERIFY(d->cancelButton->isHidden());
   QCOMPARE(d->okButton->text(), QStringLiteral("OK"));

@@ -4,21 +4,33 @@
 // ROVANTA_SCREENSHOTS set to a folder, each window is saved there as NAME-SCALEx-FONT.png.
 #include "testkit/app_fixture.h"
 
+#include "srctblbrows/test_caster.h"
+
+#include "flash/flash_dialog.h"
+#include "flash/receiver_table.h"
+#include "launcher/launcher_dialog.h"
+#include "mainwindow/console_pane.h"
 #include "mainwindow/main_window.h"
 #include "ntrip/ntrip_options_dialog.h"
+#include "srctblbrows/browser_arguments.h"
+#include "srctblbrows/source_table_window.h"
 #include "ui/form_font.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -59,12 +71,15 @@ QStringList layoutFaults(QWidget *window) {
   QList<QWidget *> widgets;
   collect(window, window->layout(), widgets);
   QStringList faults;
-  if (window->width() < window->sizeHint().width() || window->height() < window->sizeHint().height())
-    faults << QStringLiteral("the window is %1x%2, smaller than its %3x%4")
+  // Not below what its layout needs; short of its hint only where the screen is (Qt opens a window
+  // at no more than two thirds of the screen).
+  QSize const needed = window->minimumSizeHint();
+  if (window->width() < needed.width() || window->height() < needed.height())
+    faults << QStringLiteral("the window is %1x%2, smaller than the %3x%4 its layout needs")
                   .arg(window->width())
                   .arg(window->height())
-                  .arg(window->sizeHint().width())
-                  .arg(window->sizeHint().height());
+                  .arg(needed.width())
+                  .arg(needed.height());
   if (widgets.size() < 2)
     faults << QStringLiteral("only %1 widgets laid out").arg(widgets.size());
   QList<QRect> places;
@@ -84,11 +99,15 @@ QStringList layoutFaults(QWidget *window) {
     if (place.width() < wanted.width() || place.height() < wanted.height())
       faults << describe(widget, place) +
                     QStringLiteral(" is smaller than its %1x%2").arg(wanted.width()).arg(wanted.height());
-    // Two captions with no pixel between them read as one ("FS IntervalFixrate").
-    QRect const apart = place.adjusted(-1, -1, 1, 1);
-    for (qsizetype j = i + 1; j < widgets.size(); ++j)
-      if (apart.intersects(places[j].adjusted(-1, -1, 1, 1)))
-        faults << describe(widget, place) + QStringLiteral(" touches ") + describe(widgets[j], places[j]);
+    // Two captions with no pixel between them read as one ("FS IntervalFixrate"); fields may meet.
+    for (qsizetype j = i + 1; j < widgets.size(); ++j) {
+      bool const captions =
+          caption || qobject_cast<QLabel *>(widgets[j]) || qobject_cast<QAbstractButton *>(widgets[j]);
+      int const gap = captions ? 1 : 0;
+      if (place.adjusted(-gap, -gap, gap, gap).intersects(places[j].adjusted(-gap, -gap, gap, gap)))
+        faults << describe(widget, place) + (captions ? QStringLiteral(" touches ") : QStringLiteral(" overlaps ")) +
+                      describe(widgets[j], places[j]);
+    }
   }
   return faults;
 }
@@ -127,7 +146,7 @@ void TestDialogLayouts::initTestCase() {
 void TestDialogLayouts::nothingClippedOrOverlapping_data() {
   QTest::addColumn<QString>("window");
   QTest::addColumn<double>("fontSize");
-  for (char const *window : {"ntrip-rover", "ntrip-base"})
+  for (char const *window : {"ntrip-rover", "ntrip-base", "flash", "flash-bench", "launcher", "main", "browser"})
     for (double size : {1.0, 1.5})
       QTest::addRow("%s, font %gx", window, size) << QString::fromLatin1(window) << size;
 }
@@ -135,22 +154,75 @@ void TestDialogLayouts::nothingClippedOrOverlapping_data() {
 void TestDialogLayouts::nothingClippedOrOverlapping() {
   QFETCH(QString, window);
   QFETCH(double, fontSize);
-  AppFixture app;
+  // The receivers from a fake adb server: two for the flash dialog's bench table, one asking for
+  // the USB debugging prompt for the main window's status bar.
+  AppFixture::Options options;
+  options.fakeAdbServer = true;
+  AppFixture app(options);
+  if (window == QStringLiteral("flash-bench"))
+    app.adbServer().setDevices("RXA00001               device usb:1-4.1 product:rx3 model:GNSS_RX device:rx3 "
+                               "transport_id:1\n"
+                               "RXB00002               device usb:1-4.2 product:rx3 model:GNSS_RX device:rx3 "
+                               "transport_id:2\n");
+  else if (window == QStringLiteral("main"))
+    app.adbServer().setDevices("RX123                  unauthorized usb:1-4.1 transport_id:1\n");
   QString const shot = fontSize == 1.0 ? window : QStringLiteral("%1-font%2").arg(window).arg(fontSize);
+  QFont const font = fontAt(fontSize);
   QStringList faults;
   auto inspect = [&](QWidget *shown) {
     QVERIFY(QTest::qWaitForWindowExposed(shown));
+    // A shown window that grew learns its new size from the window system's queue.
+    QCoreApplication::processEvents();
     faults = layoutFaults(shown);
     saveScreenshot(shown, shot);
   };
   if (window.startsWith(QStringLiteral("ntrip"))) {
     NtripOptionsDialog *dialog = &app.ntrip();
-    dialog->setFont(fontAt(fontSize));
+    dialog->setFont(font);
     QTimer::singleShot(0, dialog, [&] {
       inspect(dialog);
       dialog->cancelButton->click();
     });
     (window.endsWith(QStringLiteral("rover")) ? app.main().roverAction : app.main().baseAction)->trigger();
+  } else if (window.startsWith(QStringLiteral("flash"))) {
+    FlashDialog *dialog = &app.flash();
+    dialog->setFont(font);
+    QTimer::singleShot(0, dialog, [&] {
+      if (window.endsWith(QStringLiteral("bench")))
+        QVERIFY(QTest::qWaitFor([&] { return dialog->receiverTable->isVisible(); }, 10000 * testSlowdown()));
+      inspect(dialog);
+      dialog->reject();
+    });
+    app.main().flashAction->trigger();
+  } else if (window == QStringLiteral("launcher")) {
+    app.launcher().setFont(font);
+    app.main().launcherAction->trigger();
+    inspect(&app.launcher());
+  } else if (window == QStringLiteral("main")) {
+    app.main().setFont(font);
+    app.main().pane->setFont(font);
+    app.main().show();
+    app.type(QStringLiteral("echo layouts"));
+    QVERIFY(app.waitForPane(QStringLiteral("layouts")));
+    auto receiverHint = [&] {
+      for (QLabel const *label : app.main().statusBar()->findChildren<QLabel *>())
+        if (label->text().startsWith(QStringLiteral("RX123 is unauthorized")))
+          return true;
+      return false;
+    };
+    QVERIFY(QTest::qWaitFor(receiverHint, 10000 * testSlowdown()));
+    inspect(&app.main());
+  } else {
+    QFile euref(QStringLiteral(ROVANTA_TEST_DATA "/euref_ip.sourcetable"));
+    QVERIFY(euref.open(QIODevice::ReadOnly));
+    TestCaster caster(TestCaster::Style::Version2Chunked, euref.readAll());
+    srctbl::SourceTableWindow browser(srctbl::parseBrowserArguments({caster.address().toStdString()}),
+                                      [](std::string const &, QWidget &) { return true; });
+    browser.setFont(font);
+    browser.show();
+    QVERIFY(QTest::qWaitFor([&] { return browser.findChild<QTableView *>()->model()->rowCount() > 0; },
+                            20000 * testSlowdown()));
+    inspect(&browser);
   }
   QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }

@@ -63,29 +63,29 @@ private slots:
 void TestCommandEntry::specialWords_data() {
   QTest::addColumn<QString>("line");
   QTest::addColumn<int>("word");
-  QTest::newRow("cls") << "cls" << int(CommandWord::Cls);
-  QTest::newRow("Cls") << "Cls" << int(CommandWord::Cls);
-  QTest::newRow("blank before cls") << " cls" << int(CommandWord::Ordinary);
-  QTest::newRow("blank after cls") << "cls " << int(CommandWord::Ordinary);
-  QTest::newRow("exit") << "exit" << int(CommandWord::Exit);
-  QTest::newRow("sh") << "sh" << int(CommandWord::Shell);
-  QTest::newRow("adb shell") << "adb shell" << int(CommandWord::Shell);
-  QTest::newRow("adbtool/adb shell") << "adbtool/adb shell" << int(CommandWord::Shell);
-  QTest::newRow("shell with a command") << "adbtool/adb shell ls" << int(CommandWord::Ordinary);
-  QTest::newRow("shell with a serial") << "adb -s 0123 shell" << int(CommandWord::Ordinary);
-  QTest::newRow("sh with arguments") << "sh -c true" << int(CommandWord::Ordinary);
-  QTest::newRow("empty") << "" << int(CommandWord::Ordinary);
+  QTest::newRow("cls") << "cls" << int(console::CommandWord::Cls);
+  QTest::newRow("Cls") << "Cls" << int(console::CommandWord::Cls);
+  QTest::newRow("blank before cls") << " cls" << int(console::CommandWord::Ordinary);
+  QTest::newRow("blank after cls") << "cls " << int(console::CommandWord::Ordinary);
+  QTest::newRow("exit") << "exit" << int(console::CommandWord::Exit);
+  QTest::newRow("sh") << "sh" << int(console::CommandWord::Shell);
+  QTest::newRow("adb shell") << "adb shell" << int(console::CommandWord::Shell);
+  QTest::newRow("adbtool/adb shell") << "adbtool/adb shell" << int(console::CommandWord::Shell);
+  QTest::newRow("shell with a command") << "adbtool/adb shell ls" << int(console::CommandWord::Ordinary);
+  QTest::newRow("shell with a serial") << "adb -s 0123 shell" << int(console::CommandWord::Ordinary);
+  QTest::newRow("sh with arguments") << "sh -c true" << int(console::CommandWord::Ordinary);
+  QTest::newRow("empty") << "" << int(console::CommandWord::Ordinary);
 }
 
 void TestCommandEntry::specialWords() {
   QFETCH(QString, line);
   QFETCH(int, word);
-  QCOMPARE(int(classifyCommand(line)), word);
+  QCOMPARE(int(console::classifyCommand(line)), word);
 }
 
 void TestCommandEntry::shellLevelFollowsWhatWasTyped() {
   AppFixture app(recorder());
-  QSignalSpy terminate(&app.console(), &Console::exitRequested);
+  QSignalSpy terminate(&app.console(), &console::Console::exitRequested);
   QList<int> levels;
   for (char const *line : {"adb shell", "ADB SHELL", "exit", "Exit"}) {
     app.type(QString::fromLatin1(line));

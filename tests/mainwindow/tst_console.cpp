@@ -33,7 +33,7 @@ class TestConsole : public QObject {
 private slots:
   void captionCarriesBuildMoment();
   void menuStartsAsDesigned();
-  void windowsAreCreatedInOrder();
+  void dialogsAreMadeWhenFirstOpened();
   void echoShowsUnderNumberedHeader();
   void outputComesBeforeErrorInOnePass();
   void idleConsoleShowsNothing();
@@ -104,16 +104,24 @@ void TestConsole::menuStartsAsDesigned() {
   QVERIFY(!app.main().runButton->isVisible() && app.main().runButton->isEnabled());
 }
 
-void TestConsole::windowsAreCreatedInOrder() {
+// The dialogs are made when first opened, not with the main window, and then kept: opening one
+// again shows the same dialog. Each is a child of the main window and reads this run's settings.
+void TestConsole::dialogsAreMadeWhenFirstOpened() {
   AppFixture app;
-  QVERIFY(&app.main() && &app.ntrip() && &app.flash() && &app.launcher());
-  // Each dialog is created after the main window, whose settings path it reads.
-  QList<QObject *> children;
-  for (QObject *child : app.main().children())
-    if (child == &app.ntrip() || child == &app.flash() || child == &app.launcher())
-      children << child;
-  QCOMPARE(children, (QList<QObject *>{&app.ntrip(), &app.flash(), &app.launcher()}));
   QCOMPARE(app.application().settings().path(), app.iniFile());
+  QVERIFY(app.main().findChildren<NtripOptionsDialog *>().isEmpty());
+  QVERIFY(app.main().findChildren<FlashDialog *>().isEmpty());
+  QVERIFY(app.main().findChildren<LauncherDialog *>().isEmpty());
+  app.main().launcherAction->trigger();
+  QList<LauncherDialog *> launchers = app.main().findChildren<LauncherDialog *>();
+  QCOMPARE(launchers.size(), 1);
+  QVERIFY(launchers.first()->isVisible());
+  launchers.first()->close();
+  app.main().launcherAction->trigger();
+  QCOMPARE(app.main().findChildren<LauncherDialog *>(), launchers);
+  QVERIFY(launchers.first()->isVisible());
+  QVERIFY(app.main().findChildren<NtripOptionsDialog *>().isEmpty());
+  QVERIFY(app.main().findChildren<FlashDialog *>().isEmpty());
 }
 
 void TestConsole::echoShowsUnderNumberedHeader() {

@@ -194,9 +194,9 @@ void TestConsolePane::screenReaderUnits_data() {
                         << "error: no devices/emulators found\n"
                         << "";
   QTest::newRow("paragraph over display lines")
-      << QString(PaneEntry::kDisplayLineMax + 10, QLatin1Char('p')) + QStringLiteral("\nnext") << 5
+      << QString(console::PaneEntry::kDisplayLineMax + 10, QLatin1Char('p')) + QStringLiteral("\nnext") << 5
       << int(QAccessible::ParagraphBoundary) << ""
-      << QString(PaneEntry::kDisplayLineMax + 10, QLatin1Char('p')) + QStringLiteral("\n") << "next\n";
+      << QString(console::PaneEntry::kDisplayLineMax + 10, QLatin1Char('p')) + QStringLiteral("\n") << "next\n";
 }
 
 void TestConsolePane::screenReaderUnits() {

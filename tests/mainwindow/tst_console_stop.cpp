@@ -63,9 +63,10 @@ QString consoleState(AppFixture &app) { return app.main().consoleState->text(); 
 // process start times are cut to a clock tick, so a line typed at once could pass for the one that
 // started the command.
 bool waitForRunning(AppFixture &app) {
-  bool running = QTest::qWaitFor([&] { return app.console().activity().state == Console::Activity::State::Running; },
-                                 10000 * testSlowdown());
-  QTest::qWait(5 * int(SentLines::kClockSlack.count()));
+  bool running =
+      QTest::qWaitFor([&] { return app.console().activity().state == console::Console::Activity::State::Running; },
+                      10000 * testSlowdown());
+  QTest::qWait(5 * int(console::SentLines::kClockSlack.count()));
   return running;
 }
 
@@ -73,7 +74,10 @@ bool waitForRunning(AppFixture &app) {
 bool stopAndWait(AppFixture &app) {
   app.main().stopAction->trigger();
   return QTest::qWaitFor(
-      [&] { return !app.console().isStopping() && app.console().activity().state == Console::Activity::State::Ready; },
+      [&] {
+        return !app.console().isStopping() &&
+               app.console().activity().state == console::Console::Activity::State::Ready;
+      },
       10000 * testSlowdown());
 }
 
@@ -83,7 +87,7 @@ class TestConsoleStop : public QObject {
   Q_OBJECT
 
 private slots:
-  void consoleMenuHoldsStopFindClearAndDump();
+  void consoleMenuHoldsStopFindClearDumpAndRestart();
   void stopEndsTheCommandAndKeepsTheInterpreter_data();
   void stopEndsTheCommandAndKeepsTheInterpreter();
   void nothingRunningSaysSo();
@@ -102,14 +106,14 @@ private slots:
   void runningText();
 };
 
-void TestConsoleStop::consoleMenuHoldsStopFindClearAndDump() {
+void TestConsoleStop::consoleMenuHoldsStopFindClearDumpAndRestart() {
   AppFixture app;
   QMenu *console = app.main().menuBar()->actions().last()->menu();
   QCOMPARE(app.main().menuBar()->actions().last()->text(), QStringLiteral("&Console"));
   QStringList items;
   for (QAction *item : console->actions())
     items << item->text() + (item->isEnabled() ? "" : " (off)");
-  QCOMPARE(items, (QStringList{"Stop command\tCtrl+Break", "Find...", "Clear", "Dump Screen Output"}));
+  QCOMPARE(items, (QStringList{"Stop command", "Find...", "Clear", "Dump Screen Output", "", "Restart console"}));
   QCOMPARE(app.main().stopAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Pause));
   // The pane's context menu keeps its item: the same action.
   QVERIFY(app.main().paneMenu->actions().contains(app.main().dumpAction));
@@ -142,7 +146,7 @@ void TestConsoleStop::stopEndsTheCommandAndKeepsTheInterpreter() {
   QVERIFY(waitForRunning(app));
   triggerStop(app, Trigger(trigger));
   QVERIFY(app.waitForPane(QStringLiteral("Stopped: %1\n").arg(command), 5000));
-  QCOMPARE(app.console().activity().state, Console::Activity::State::Ready);
+  QCOMPARE(app.console().activity().state, console::Console::Activity::State::Ready);
 
   app.type(QStringLiteral("echo after-$$-$MARK-$PWD"));
   QVERIFY2(app.waitForPane(QStringLiteral("after-%1-kept-%2\n").arg(pid, app.path(QStringLiteral("folder")))),
@@ -170,7 +174,7 @@ void TestConsoleStop::ctrlCWithASelectionCopies() {
   QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("some text"));
   QTest::qWait(3 * ConsoleStatus::kLookIntervalMs);
   QVERIFY(!app.console().isStopping());
-  QCOMPARE(app.console().activity().state, Console::Activity::State::Running);
+  QCOMPARE(app.console().activity().state, console::Console::Activity::State::Running);
   QVERIFY(!app.pane().contains(QStringLiteral("Stopped")));
   QVERIFY(stopAndWait(app));
 }
@@ -302,8 +306,8 @@ void TestConsoleStop::lineThatStartedAProcess() {
   QFETCH(QList<int>, sentAtMs);
   QFETCH(int, startedAtMs);
   QFETCH(QString, expected);
-  SentLines lines;
-  auto const origin = SentLines::Clock::now();
+  console::SentLines lines;
+  auto const origin = console::SentLines::Clock::now();
   for (int i = 0; i < sentAtMs.size(); ++i)
     lines.add(QStringLiteral("line-%1").arg(i), origin + std::chrono::milliseconds(sentAtMs[i]));
   QCOMPARE(lines.lineBefore(origin + std::chrono::milliseconds(startedAtMs)), expected);
@@ -327,7 +331,7 @@ void TestConsoleStop::processThatStandsForTheCommand() {
     QStringList f = item.split(QLatin1Char('/'));
     entries.push_back({f[0].toLong(), f[1].toLong(), 0, f[2].toULongLong(), "p"});
   }
-  platform::ProcessEntry const *shown = foregroundProcess(entries, 100);
+  platform::ProcessEntry const *shown = console::foregroundProcess(entries, 100);
   QCOMPARE(shown ? shown->id : 0L, expected);
 }
 
@@ -343,7 +347,7 @@ void TestConsoleStop::runningText_data() {
 void TestConsoleStop::runningText() {
   QFETCH(int, elapsedMs);
   QFETCH(QString, expected);
-  QCOMPARE(runningStatusText(QStringLiteral("adb logcat"), std::chrono::milliseconds(elapsedMs)), expected);
+  QCOMPARE(console::runningStatusText(QStringLiteral("adb logcat"), std::chrono::milliseconds(elapsedMs)), expected);
 }
 
 QTEST_MAIN(TestConsoleStop)

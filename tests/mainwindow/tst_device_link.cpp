@@ -21,13 +21,17 @@ namespace {
 QString const kFailBox = QStringLiteral("Connection Fail !\r\nPlease Check Device Power and Connection !");
 
 bool deviceMenuEnabled(AppFixture &app, bool enabled) {
-  for (QAction *item :
-       {app.main().disconnectAction, app.main().deviceAction(DeviceCommand::Logcat),
-        app.main().deviceAction(DeviceCommand::Processes), app.main().deviceAction(DeviceCommand::Ifconfig),
-        app.main().deviceAction(DeviceCommand::UpdateApp), app.main().deviceAction(DeviceCommand::StopStartup),
-        app.main().deviceAction(DeviceCommand::RunGnssTest), app.main().deviceAction(DeviceCommand::RunNtripClient),
-        app.main().deviceAction(DeviceCommand::RunNtripServer), app.main().deviceAction(DeviceCommand::UpdateQaApp),
-        app.main().deviceAction(DeviceCommand::RunQaApp), app.main().deviceAction(DeviceCommand::DeleteQaApp)})
+  for (QAction *item : {app.main().disconnectAction, app.main().deviceAction(device::DeviceCommand::Logcat),
+                        app.main().deviceAction(device::DeviceCommand::Processes),
+                        app.main().deviceAction(device::DeviceCommand::Ifconfig),
+                        app.main().deviceAction(device::DeviceCommand::UpdateApp),
+                        app.main().deviceAction(device::DeviceCommand::StopStartup),
+                        app.main().deviceAction(device::DeviceCommand::RunGnssTest),
+                        app.main().deviceAction(device::DeviceCommand::RunNtripClient),
+                        app.main().deviceAction(device::DeviceCommand::RunNtripServer),
+                        app.main().deviceAction(device::DeviceCommand::UpdateQaApp),
+                        app.main().deviceAction(device::DeviceCommand::RunQaApp),
+                        app.main().deviceAction(device::DeviceCommand::DeleteQaApp)})
     if (item->isEnabled() != enabled)
       return false;
   return app.main().connectAction->isEnabled() == !enabled;
@@ -74,7 +78,7 @@ void TestDeviceLink::chunkWords_data() {
   QTest::addColumn<QByteArray>("chunk");
   QTest::addColumn<int>("word");
   QTest::addColumn<int>("failures");
-  using W = DeviceWord;
+  using W = device::DeviceWord;
   auto row = [](char const *name, QByteArray chunk, W word, int failures = 0) {
     QTest::newRow(name) << chunk << int(word) << failures;
   };
@@ -107,7 +111,7 @@ void TestDeviceLink::chunkWords() {
   QFETCH(QByteArray, chunk);
   QFETCH(int, word);
   QFETCH(int, failures);
-  ChunkVerdict verdict = checkDeviceWords(std::string_view(chunk.data(), chunk.size()));
+  device::ChunkVerdict verdict = device::checkDeviceWords(std::string_view(chunk.data(), chunk.size()));
   QCOMPARE(int(verdict.word), word);
   QCOMPARE(verdict.failureLines, failures);
 }
@@ -128,7 +132,7 @@ void TestDeviceLink::oddFailureCount() {
   QFETCH(int, before);
   QFETCH(int, after);
   QFETCH(bool, reaches);
-  QCOMPARE(reachesOddCount(before, after), reaches);
+  QCOMPARE(device::reachesOddCount(before, after), reaches);
 }
 
 void TestDeviceLink::connectToAnsweringDevice() {
@@ -197,7 +201,7 @@ void TestDeviceLink::disconnectAndRebooting() {
 
 void TestDeviceLink::writingSetsTheEvent() {
   AppFixture app;
-  QSignalSpy written(&app.device(), &DeviceLink::writeSeen);
+  QSignalSpy written(&app.device(), &device::DeviceLink::writeSeen);
   app.type(QStringLiteral("echo \"Writing 'boot'\""));
   QVERIFY(app.waitForPane(QStringLiteral("Writing 'boot'")));
   QCOMPARE(written.size(), 1);
@@ -263,13 +267,17 @@ void TestDeviceLink::catalogueSendsItsLines_data() {
 namespace {
 
 QAction *deviceItem(AppFixture &app, QString const &caption) {
-  for (QAction *item :
-       {app.main().deviceAction(DeviceCommand::Logcat), app.main().deviceAction(DeviceCommand::Processes),
-        app.main().deviceAction(DeviceCommand::Ifconfig), app.main().deviceAction(DeviceCommand::UpdateApp),
-        app.main().deviceAction(DeviceCommand::StopStartup), app.main().deviceAction(DeviceCommand::RunGnssTest),
-        app.main().deviceAction(DeviceCommand::RunNtripClient), app.main().deviceAction(DeviceCommand::RunNtripServer),
-        app.main().deviceAction(DeviceCommand::UpdateQaApp), app.main().deviceAction(DeviceCommand::RunQaApp),
-        app.main().deviceAction(DeviceCommand::DeleteQaApp)})
+  for (QAction *item : {app.main().deviceAction(device::DeviceCommand::Logcat),
+                        app.main().deviceAction(device::DeviceCommand::Processes),
+                        app.main().deviceAction(device::DeviceCommand::Ifconfig),
+                        app.main().deviceAction(device::DeviceCommand::UpdateApp),
+                        app.main().deviceAction(device::DeviceCommand::StopStartup),
+                        app.main().deviceAction(device::DeviceCommand::RunGnssTest),
+                        app.main().deviceAction(device::DeviceCommand::RunNtripClient),
+                        app.main().deviceAction(device::DeviceCommand::RunNtripServer),
+                        app.main().deviceAction(device::DeviceCommand::UpdateQaApp),
+                        app.main().deviceAction(device::DeviceCommand::RunQaApp),
+                        app.main().deviceAction(device::DeviceCommand::DeleteQaApp)})
     if (item->text() == caption)
       return item;
   return nullptr;
@@ -294,8 +302,8 @@ void TestDeviceLink::catalogueSendsItsLines() {
 void TestDeviceLink::catalogueSendsNothingWhileDisconnected() {
   AppFixture app;
   // Commands reached although their items are disabled send nothing and show nothing.
-  for (int command = int(DeviceCommand::Logcat); command <= int(DeviceCommand::DeleteQaApp); ++command)
-    QVERIFY(!app.device().run(DeviceCommand(command)));
+  for (int command = int(device::DeviceCommand::Logcat); command <= int(device::DeviceCommand::DeleteQaApp); ++command)
+    QVERIFY(!app.device().run(device::DeviceCommand(command)));
   QVERIFY(app.sync());
   QCOMPARE(app.toolCalls(), QStringList());
   QCOMPARE(app.main().commandBox->count(), 1);
@@ -306,8 +314,8 @@ void TestDeviceLink::catalogueTwiceSendsTwice() {
   AppFixture app;
   connectTo(app, "connected");
   app.clearToolCalls();
-  app.main().deviceAction(DeviceCommand::StopStartup)->trigger();
-  app.main().deviceAction(DeviceCommand::StopStartup)->trigger();
+  app.main().deviceAction(device::DeviceCommand::StopStartup)->trigger();
+  app.main().deviceAction(device::DeviceCommand::StopStartup)->trigger();
   QVERIFY(app.sync());
   QStringList once{"shell killall -9 startntrip.sh", "shell killall -9 ntripclient", "shell killall -9 ntripserver"};
   QCOMPARE(app.toolCalls(), once + once);
@@ -323,7 +331,7 @@ void TestDeviceLink::catalogueFollowsTypedCd() {
   QDir(app.path(QString())).mkpath(QStringLiteral("site/adbtool"));
   QFile::copy(app.path(QStringLiteral("adbtool/adb")), app.path(QStringLiteral("site/adbtool/adb")));
   app.type(QStringLiteral("cd site"));
-  app.main().deviceAction(DeviceCommand::Logcat)->trigger();
+  app.main().deviceAction(device::DeviceCommand::Logcat)->trigger();
   QVERIFY(app.sync());
   QCOMPARE(app.toolCalls(), QStringList());
   QFile moved(app.path(QStringLiteral("site/adbtool/calls.log")));

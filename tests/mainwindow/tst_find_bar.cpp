@@ -29,7 +29,7 @@ struct Window {
 };
 
 // A line whose display break (after kDisplayLineMax characters) falls inside `word`.
-QString lineBrokenInside(QString const &word, qsizetype before = PaneEntry::kDisplayLineMax - 3) {
+QString lineBrokenInside(QString const &word, qsizetype before = console::PaneEntry::kDisplayLineMax - 3) {
   return QString(before, QLatin1Char('x')) + word + QString(20, QLatin1Char('x'));
 }
 
@@ -89,14 +89,15 @@ void TestFindBar::find_data() {
       << "1 of 1"
       << "needle" << 1;
   QTest::newRow("across the display break, other letters")
-      << QStringList{lineBrokenInside(QString::fromUtf8("Ωμέγα"), PaneEntry::kDisplayLineMax - 2)}
+      << QStringList{lineBrokenInside(QString::fromUtf8("Ωμέγα"), console::PaneEntry::kDisplayLineMax - 2)}
       << QString::fromUtf8("ΩΜΈΓΑ") << false << ""
       << "1 of 1" << QString::fromUtf8("Ωμέγα") << 0;
   // The display break that falls inside the match also begins a new page of storage.
   QString filler;
-  while (filler.size() < qsizetype(PaneText::kPageBytes - PaneEntry::kDisplayLineMax) - 80)
+  while (filler.size() < qsizetype(PaneText::kPageBytes - console::PaneEntry::kDisplayLineMax) - 80)
     filler += QString(79, QLatin1Char('-')) + QLatin1Char('\n');
-  filler += QString(qsizetype(PaneText::kPageBytes - PaneEntry::kDisplayLineMax) - filler.size() - 1, QLatin1Char('-'));
+  filler += QString(qsizetype(PaneText::kPageBytes - console::PaneEntry::kDisplayLineMax) - filler.size() - 1,
+                    QLatin1Char('-'));
   QTest::newRow("across a page of storage")
       << QStringList{filler, lineBrokenInside(QStringLiteral("needle"))} << "needle" << true << ""
       << "1 of 1"

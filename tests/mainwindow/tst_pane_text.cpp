@@ -20,9 +20,9 @@ char const kTempFolder[] = "TMPDIR";
 
 std::string utf8(QString const &text) { return text.toStdString(); }
 
-PaneEntry entryOf(QString const &text) {
+console::PaneEntry entryOf(QString const &text) {
   std::string bytes = utf8(text);
-  return makePaneEntry({bytes, "\n"});
+  return console::makePaneEntry({bytes, "\n"});
 }
 
 // Appends lines, each with the break the console adds to an entry: one entry a line, or in batches
@@ -34,7 +34,7 @@ public:
       : text_(text), batched_(batched), batchBytes_(batchBytes) {}
   void add(std::string const &line) {
     if (!batched_) {
-      text_.append(makePaneEntry({line, "\n"}));
+      text_.append(console::makePaneEntry({line, "\n"}));
       appended += line + "\n";
       return;
     }
@@ -45,8 +45,8 @@ public:
   void flush() {
     if (batch_.empty())
       return;
-    text_.append(makePaneEntry({"Serial: 1", "\n"}));
-    text_.append(std::make_shared<PaneEntry const>(makePaneEntry({batch_, "\n"})));
+    text_.append(console::makePaneEntry({"Serial: 1", "\n"}));
+    text_.append(std::make_shared<console::PaneEntry const>(console::makePaneEntry({batch_, "\n"})));
     appended += "Serial: 1\n" + batch_ + "\n";
     batch_.clear();
   }
@@ -140,7 +140,7 @@ void TestPaneText::entry_data() {
                                                          << QList<int>{2} << 1 << true << 1;
   QTest::newRow("two bytes, one unit") << QString::fromUtf8("é") << QString::fromUtf8("é\n") << QList<int>{3} << 0
                                        << false << 1;
-  int const max = int(PaneEntry::kDisplayLineMax);
+  int const max = int(console::PaneEntry::kDisplayLineMax);
   QTest::newRow("exactly the longest line") << QString(max, 'x') << QString(max, 'x') + "\n"
                                             << QList<int>{max + 1} << 0 << true << max;
   QTest::newRow("one past it") << QString(max + 1, 'x') << QString(max + 1, 'x') + "\n"
@@ -153,7 +153,7 @@ void TestPaneText::entry_data() {
 
 void TestPaneText::entry() {
   QFETCH(QString, text);
-  PaneEntry entry = entryOf(text);
+  console::PaneEntry entry = entryOf(text);
   QFETCH(QString, shown);
   QCOMPARE(QString::fromStdString(entry.text), shown);
   QList<int> starts;
@@ -182,7 +182,7 @@ void TestPaneText::offsetsOverPages() {
     QString line = i % 4 || (i > 3000 && i < 9000) ? QStringLiteral("line %1 plain").arg(i)
                                                    : QString::fromUtf8("Zeile %1 änderung 🛰 東京").arg(i);
     if (i % 97 == 0)
-      line += QString(2 * PaneEntry::kDisplayLineMax, QLatin1Char('w'));
+      line += QString(2 * console::PaneEntry::kDisplayLineMax, QLatin1Char('w'));
     appender.add(utf8(line));
     all += line + QLatin1Char('\n');
   }
@@ -282,14 +282,15 @@ void TestPaneText::matchAcrossPages() {
   PaneText text;
   // The long line begins one display line before the end of the first page: the page ends at
   // its display break, inside the word.
-  std::size_t const before = PaneEntry::kDisplayLineMax;
+  std::size_t const before = console::PaneEntry::kDisplayLineMax;
   std::string filler;
   while (filler.size() + before + 100 < PaneText::kPageBytes)
     filler += std::string(79, '-') + "\n";
   filler += std::string(PaneText::kPageBytes - before - filler.size() - 1, '-');
-  text.append(makePaneEntry({filler, "\n"}));
-  std::string line = std::string(before - 3, 'x') + "needle" + std::string(2 * PaneEntry::kDisplayLineMax, 'x');
-  text.append(makePaneEntry({line, "\n"}));
+  text.append(console::makePaneEntry({filler, "\n"}));
+  std::string line =
+      std::string(before - 3, 'x') + "needle" + std::string(2 * console::PaneEntry::kDisplayLineMax, 'x');
+  text.append(console::makePaneEntry({line, "\n"}));
   QCOMPARE(text.pageCount(), 2);
   QVERIFY(text.pageFirstByte(1) < text.byteCount());
   qsizetype const at = text.byteCount() - qsizetype(line.size()) - 1 + qsizetype(before) - 3;

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -35,8 +36,8 @@ AppFixture::Options withFakeServer() {
 
 // Connect, Disconnect and the eleven commands as "connected" would have them.
 bool menuConnected(AppFixture &app, bool connected) {
-  for (int command = 0; command <= int(DeviceCommand::DeleteQaApp); ++command)
-    if (app.main().deviceAction(DeviceCommand(command))->isEnabled() != connected)
+  for (int command = 0; command <= int(device::DeviceCommand::DeleteQaApp); ++command)
+    if (app.main().deviceAction(device::DeviceCommand(command))->isEnabled() != connected)
       return false;
   return app.main().disconnectAction->isEnabled() == connected && app.main().connectAction->isEnabled() != connected;
 }
@@ -77,6 +78,27 @@ bool connectToRx123(AppFixture &app) {
   return app.sync() && statusBecomes(app, QStringLiteral("Connected: RX123 (GNSS_RX)"));
 }
 
+// `count` receivers "RX0000".."RX<count-1>", each in state "device" unless `others` names another;
+// short lines, as the server's answer is at most 64 KiB.
+QByteArray bench(int count, QHash<int, QByteArray> const &others = {}) {
+  QByteArray lines;
+  for (int i = 0; i < count; ++i)
+    lines += QByteArray("RX") + QByteArray::number(i).rightJustified(4, '0') + " " + others.value(i, "device") +
+             " model:GNSS_RX transport_id:" + QByteArray::number(i + 1) + "\n";
+  return lines;
+}
+
+// Counts what the Receiver submenu is told about its items: each of these makes an open menu lay
+// itself out again.
+struct MenuEvents : QObject {
+  int count = 0;
+  bool eventFilter(QObject *, QEvent *event) override {
+    QEvent::Type type = event->type();
+    count += type == QEvent::ActionAdded || type == QEvent::ActionChanged || type == QEvent::ActionRemoved;
+    return false;
+  }
+};
+
 } // namespace
 
 class TestReceivers : public QObject {
@@ -98,6 +120,7 @@ private slots:
   void serverDiesAndComesBack();
   void flashDialogShowsFastbootReceiver();
   void flashDialogPollsOnlyWhileIdle();
+  void openMenuChangesOnlyWhatChanged();
 };
 
 void TestReceivers::attachAndConnect() {
@@ -179,7 +202,7 @@ void TestReceivers::unplugDisablesAtOnceReplugRestores() {
   QCOMPARE(app.main().statusText(), QStringLiteral("RX123 is not attached (unplugged or restarting)"));
   // A handler reached all the same sends nothing.
   app.clearToolCalls();
-  app.main().deviceAction(DeviceCommand::Logcat)->trigger();
+  app.main().deviceAction(device::DeviceCommand::Logcat)->trigger();
   QVERIFY(app.sync());
   QCOMPARE(app.toolCalls(), QStringList());
 
@@ -190,7 +213,7 @@ void TestReceivers::unplugDisablesAtOnceReplugRestores() {
   app.adbServer().setDevices(kRx123);
   QVERIFY(statusBecomes(app, QStringLiteral("Connected: RX123 (GNSS_RX)"), 1000));
   QVERIFY(menuConnected(app, true));
-  app.main().deviceAction(DeviceCommand::Logcat)->trigger();
+  app.main().deviceAction(device::DeviceCommand::Logcat)->trigger();
   QVERIFY(app.sync());
   QCOMPARE(app.toolCalls(), QStringList{"shell dmesg"});
 }
@@ -272,7 +295,7 @@ void TestReceivers::severalReceiversGetSerialOnEveryLine() {
   app.clearToolCalls();
 
   // The catalogue.
-  app.main().deviceAction(DeviceCommand::StopStartup)->trigger();
+  app.main().deviceAction(device::DeviceCommand::StopStartup)->trigger();
   QVERIFY(app.sync());
   QCOMPARE(app.toolCalls(),
            (QStringList{"-s RX456 shell killall -9 startntrip.sh", "-s RX456 shell killall -9 ntripclient",
@@ -321,7 +344,7 @@ void TestReceivers::oneReceiverLinesUnchanged() {
   app.adbServer().setDevices(kRx123);
   QVERIFY(QTest::qWaitFor([&] { return receiverItems(app).size() == 1; }, kWait * testSlowdown()));
   app.clearToolCalls();
-  app.main().deviceAction(DeviceCommand::Logcat)->trigger();
+  app.main().deviceAction(device::DeviceCommand::Logcat)->trigger();
   QVERIFY(app.sync());
   QCOMPARE(app.toolCalls(), QStringList{"shell dmesg"});
   QVERIFY(app.main().commandBox->findText(QStringLiteral("adbtool/adb shell dmesg")) >= 0);
@@ -394,6 +417,53 @@ void TestReceivers::flashDialogPollsOnlyWhileIdle() {
   int closed = polls();
   QTest::qWait(1500);
   QCOMPARE(polls(), closed);
+}
+
+void TestReceivers::openMenuChangesOnlyWhatChanged() {
+  AppFixture app(withFakeServer());
+  int const count = 1000;
+  app.adbServer().setDevices(bench(count));
+  QVERIFY2(statusBecomes(app, QStringLiteral("%1 receivers attached: choose one in Device \u25B8 Receiver").arg(count)),
+           qPrintable(app.main().statusText()));
+  QCOMPARE(app.main().receiverMenu->actions().size(), count);
+  app.main().show();
+  QVERIFY(QTest::qWaitForWindowExposed(&app.main()));
+  app.main().receiverMenu->popup(app.main().geometry().center());
+  QVERIFY(QTest::qWaitForWindowExposed(app.main().receiverMenu));
+  MenuEvents events;
+  app.main().receiverMenu->installEventFilter(&events);
+
+  // The same list again: nothing is touched.
+  app.adbServer().setDevices(bench(count));
+  QTest::qWait(300);
+  QCOMPARE(events.count, 0);
+
+  // One receiver reboots: its item alone changes, and the open menu stays open.
+  app.adbServer().setDevices(bench(count, {{500, "offline"}}));
+  QTRY_COMPARE(receiverItem(app, QStringLiteral("RX0500"))->text(), QStringLiteral("RX0500 (GNSS_RX, offline)"));
+  QCOMPARE(events.count, 1);
+  // One is unplugged, and another plugged in.
+  events.count = 0;
+  QByteArray fewer = bench(count, {{500, "offline"}});
+  fewer.replace(fewer.indexOf("RX0007"), fewer.indexOf("RX0008") - fewer.indexOf("RX0007"), "");
+  app.adbServer().setDevices(fewer + "RX9999 device model:GNSS_RX transport_id:9999\n");
+  QTRY_VERIFY(receiverItem(app, QStringLiteral("RX9999")));
+  QVERIFY(!receiverItem(app, QStringLiteral("RX0007")));
+  QCOMPARE(events.count, 2);
+  QVERIFY(app.main().receiverMenu->isVisible());
+  QStringList items = receiverItems(app);
+  QCOMPARE(items.size(), count);
+  QCOMPARE(items.mid(6, 2), (QStringList{"RX0006 (GNSS_RX, device)", "RX0008 (GNSS_RX, device)"}));
+  QCOMPARE(items.last(), QStringLiteral("RX9999 (GNSS_RX, device)"));
+  // Choosing works as ever.
+  receiverItem(app, QStringLiteral("RX0300"))->trigger();
+  QCOMPARE(app.main().statusText(), QStringLiteral("RX0300 (GNSS_RX) attached: Device \u25B8 Connect"));
+  QCOMPARE(receiverItems(app).value(299), QStringLiteral("RX0300 (GNSS_RX, device) [x]"));
+
+  // The server gone: the list empties at once, the menu says so.
+  app.main().receiverMenu->hide();
+  app.adbServer().stop();
+  QTRY_COMPARE_WITH_TIMEOUT(receiverItems(app).size(), 1, kWait * testSlowdown());
 }
 
 QTEST_MAIN(TestReceivers)

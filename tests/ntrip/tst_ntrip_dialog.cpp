@@ -282,7 +282,7 @@ void TestNtripDialog::listTextThatIsNoNumber() {
   QVERIFY(app.sync());
   app.clearToolCalls();
   std::string const path = app.settings().ntrip.casterPath;
-  ntrip::History const hosts = app.settings().ntrip.hostHistory;
+  settings::History const hosts = app.settings().ntrip.hostHistory;
   Layout typed, afterStop;
   bool openAfterStop = false;
   openThrough(app, rover ? app.main().roverAction : app.main().baseAction, [&] {
@@ -361,8 +361,8 @@ void TestNtripDialog::confirmedHistoriesAreOfferedNextTime() {
     app.ntrip().okButton->click();
   });
   QCOMPARE(app.settings().ntrip.hostHistory,
-           (ntrip::History{"h4", "h0", "h1", "h2", "h3", "h5", "h6", "h7", "h8", "h9"}));
-  QCOMPARE(app.settings().ntrip.mountpointHistory, ntrip::History{});
+           (settings::History{"h4", "h0", "h1", "h2", "h3", "h5", "h6", "h7", "h8", "h9"}));
+  QCOMPARE(app.settings().ntrip.mountpointHistory, settings::History{});
   // Confirming emptied the boxes; the next show fills them from the caster path and histories.
   QCOMPARE(app.ntrip().addressBox->currentText(), QString());
   Layout seen;
@@ -375,7 +375,7 @@ void TestNtripDialog::confirmedHistoriesAreOfferedNextTime() {
 void TestNtripDialog::cancelKeepsPathAndHistories() {
   AppFixture app;
   std::string const path = app.settings().ntrip.casterPath;
-  ntrip::History const hosts = app.settings().ntrip.hostHistory;
+  settings::History const hosts = app.settings().ntrip.hostHistory;
   openThrough(app, app.main().roverAction, [&] {
     fill(app, "typed.example", "1", "T", "t", "t", "t");
     app.ntrip().restartIntervalBox->setCurrentIndex(4);
@@ -387,7 +387,7 @@ void TestNtripDialog::cancelKeepsPathAndHistories() {
   QVERIFY(!QFile::exists(app.path(QStringLiteral("startntrip.sh"))));
   Layout seen;
   openThrough(app, app.main().roverAction, [&] { seen = layoutNow(app); });
-  QCOMPARE(seen.fields[0], QString::fromStdString(ntrip::SplitCasterPath(path).address));
+  QCOMPARE(seen.fields[0], QString::fromStdString(settings::SplitCasterPath(path).address));
   // Cancel takes back every choice made in the dialog.
   QCOMPARE(app.ntrip().restartIntervalBox->currentText(), QStringLiteral("20"));
   QCOMPARE(app.ntrip().positionEdits[0]->text(), QStringLiteral("25.06186550"));
@@ -450,7 +450,7 @@ void TestNtripDialog::browserReply() {
   QCOMPARE(fileText(app.path(QStringLiteral("browser-calls.log"))), QByteArray("a.example:2101\n"));
   // Cancelling after a reply keeps the caster path and the histories.
   QCOMPARE(app.settings().ntrip.casterPath, before);
-  QCOMPARE(app.settings().ntrip.hostHistory, ntrip::History{});
+  QCOMPARE(app.settings().ntrip.hostHistory, settings::History{});
   QCOMPARE(app.boxes.size(), 0);
 }
 

@@ -10,22 +10,22 @@
 #include <QStandardPaths>
 #include <QTest>
 
-using ntrip::CasterPathParts;
-using ntrip::History;
+using settings::CasterPathParts;
+using settings::History;
 
-Q_DECLARE_METATYPE(CasterPathParts)
-Q_DECLARE_METATYPE(History)
+Q_DECLARE_METATYPE(settings::CasterPathParts)
+Q_DECLARE_METATYPE(settings::History)
 Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace QTest {
-template <> char *toString(CasterPathParts const &p) {
+template <> char *toString(settings::CasterPathParts const &p) {
   return qstrdup(QStringLiteral("user[%1] password[%2] address[%3] port[%4] mountpoint[%5] sentence[%6]")
                      .arg(QString::fromStdString(p.user), QString::fromStdString(p.password),
                           QString::fromStdString(p.address), QString::fromStdString(p.port),
                           QString::fromStdString(p.mountpoint), QString::fromStdString(p.sentence))
                      .toUtf8());
 }
-template <> char *toString(History const &h) {
+template <> char *toString(settings::History const &h) {
   QStringList entries;
   for (std::string const &e : h)
     entries << QString::fromStdString(e);
@@ -35,8 +35,8 @@ template <> char *toString(History const &h) {
 
 namespace {
 
-History history(std::initializer_list<char const *> entries) {
-  History h;
+settings::History history(std::initializer_list<char const *> entries) {
+  settings::History h;
   std::size_t i = 0;
   for (char const *e : entries)
     h[i++] = e;
@@ -75,52 +75,57 @@ private slots:
 
 void TestNtripLogic::splitCasterPath_data() {
   QTest::addColumn<QByteArray>("path");
-  QTest::addColumn<CasterPathParts>("parts");
-  QTest::newRow("all six parts") << QByteArray("u:p@h:2101/M:S") << CasterPathParts{"u", "p", "h", "2101", "M", "S"};
+  QTest::addColumn<settings::CasterPathParts>("parts");
+  QTest::newRow("all six parts") << QByteArray("u:p@h:2101/M:S")
+                                 << settings::CasterPathParts{"u", "p", "h", "2101", "M", "S"};
   QTest::newRow("no credentials, no sentence")
-      << QByteArray("h:2101/M") << CasterPathParts{"", "", "h", "2101", "M", ""};
-  QTest::newRow("address alone") << QByteArray("h") << CasterPathParts{"", "", "h", "", "", ""};
-  QTest::newRow("empty") << QByteArray("") << CasterPathParts{};
+      << QByteArray("h:2101/M") << settings::CasterPathParts{"", "", "h", "2101", "M", ""};
+  QTest::newRow("address alone") << QByteArray("h") << settings::CasterPathParts{"", "", "h", "", "", ""};
+  QTest::newRow("empty") << QByteArray("") << settings::CasterPathParts{};
   QTest::newRow("at sign in the password")
-      << QByteArray("u:p@x@h:1/M") << CasterPathParts{"u", "p@x", "h", "1", "M", ""};
-  QTest::newRow("colon in the password") << QByteArray("u:a:b@h:1") << CasterPathParts{"u", "a:b", "h", "1", "", ""};
-  QTest::newRow("user without password") << QByteArray("u@h:1") << CasterPathParts{"u", "", "h", "1", "", ""};
-  QTest::newRow("colons in the sentence") << QByteArray("h/M:a:b") << CasterPathParts{"", "", "h", "", "M", "a:b"};
+      << QByteArray("u:p@x@h:1/M") << settings::CasterPathParts{"u", "p@x", "h", "1", "M", ""};
+  QTest::newRow("colon in the password") << QByteArray("u:a:b@h:1")
+                                         << settings::CasterPathParts{"u", "a:b", "h", "1", "", ""};
+  QTest::newRow("user without password") << QByteArray("u@h:1") << settings::CasterPathParts{"u", "", "h", "1", "", ""};
+  QTest::newRow("colons in the sentence")
+      << QByteArray("h/M:a:b") << settings::CasterPathParts{"", "", "h", "", "M", "a:b"};
   QTest::newRow("slash in the password") << QByteArray("u:p/q@h:1/M:S")
-                                         << CasterPathParts{"u", "p/q", "h", "1", "M", "S"};
-  QTest::newRow("five separators only") << QByteArray(":@:/:") << CasterPathParts{};
+                                         << settings::CasterPathParts{"u", "p/q", "h", "1", "M", "S"};
+  QTest::newRow("five separators only") << QByteArray(":@:/:") << settings::CasterPathParts{};
   QTest::newRow("gga sentence") << QByteArray(":@10.0.0.1:2101/RTCM3:$GPGGA,1,2*76")
-                                << CasterPathParts{"", "", "10.0.0.1", "2101", "RTCM3", "$GPGGA,1,2*76"};
+                                << settings::CasterPathParts{"", "", "10.0.0.1", "2101", "RTCM3", "$GPGGA,1,2*76"};
   // A malformed browser reply is split all the same: the address ends at its first colon.
-  QTest::newRow("address holding a colon") << QByteArray("h:1:2/M") << CasterPathParts{"", "", "h", "1:2", "M", ""};
+  QTest::newRow("address holding a colon")
+      << QByteArray("h:1:2/M") << settings::CasterPathParts{"", "", "h", "1:2", "M", ""};
   QTest::newRow("longer than 2047 bytes") << QByteArray("u:p@" + QByteArray(3000, 'h') + ":1/M")
-                                          << CasterPathParts{"u", "p", std::string(3000, 'h'), "1", "M", ""};
+                                          << settings::CasterPathParts{"u", "p", std::string(3000, 'h'), "1", "M", ""};
 }
 
 void TestNtripLogic::splitCasterPath() {
   QFETCH(QByteArray, path);
-  QFETCH(CasterPathParts, parts);
-  QCOMPARE(ntrip::SplitCasterPath(path.toStdString()), parts);
+  QFETCH(settings::CasterPathParts, parts);
+  QCOMPARE(settings::SplitCasterPath(path.toStdString()), parts);
 }
 
 void TestNtripLogic::composeAndSplitBack_data() {
-  QTest::addColumn<CasterPathParts>("parts");
+  QTest::addColumn<settings::CasterPathParts>("parts");
   QTest::addColumn<QByteArray>("path");
-  QTest::newRow("all empty") << CasterPathParts{} << QByteArray(":@:/:");
-  QTest::newRow("all six") << CasterPathParts{"u", "p", "h", "2101", "M", "S"} << QByteArray("u:p@h:2101/M:S");
+  QTest::newRow("all empty") << settings::CasterPathParts{} << QByteArray(":@:/:");
+  QTest::newRow("all six") << settings::CasterPathParts{"u", "p", "h", "2101", "M", "S"}
+                           << QByteArray("u:p@h:2101/M:S");
   QTest::newRow("password with separators")
-      << CasterPathParts{"u", "p/:@x", "h", "2101", "M", "S,1:2"} << QByteArray("u:p/:@x@h:2101/M:S,1:2");
+      << settings::CasterPathParts{"u", "p/:@x", "h", "2101", "M", "S,1:2"} << QByteArray("u:p/:@x@h:2101/M:S,1:2");
 }
 
 void TestNtripLogic::composeAndSplitBack() {
-  QFETCH(CasterPathParts, parts);
+  QFETCH(settings::CasterPathParts, parts);
   QFETCH(QByteArray, path);
-  QCOMPARE(QByteArray::fromStdString(ntrip::ComposeCasterPath(parts)), path);
-  QCOMPARE(ntrip::SplitCasterPath(path.toStdString()), parts);
+  QCOMPARE(QByteArray::fromStdString(settings::ComposeCasterPath(parts)), path);
+  QCOMPARE(settings::SplitCasterPath(path.toStdString()), parts);
 }
 
 void TestNtripLogic::defaultCasterPath() {
-  CasterPathParts parts = ntrip::SplitCasterPath(ntrip::defaultCasterPath());
+  settings::CasterPathParts parts = settings::SplitCasterPath(settings::defaultCasterPath());
   QCOMPARE(parts.user, std::string());
   QCOMPARE(parts.password, std::string());
   static QRegularExpression const ipv4(QStringLiteral("^\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}$"));
@@ -132,10 +137,10 @@ void TestNtripLogic::defaultCasterPath() {
 }
 
 void TestNtripLogic::pushHistory_data() {
-  QTest::addColumn<History>("before");
+  QTest::addColumn<settings::History>("before");
   QTest::addColumn<QByteArray>("text");
-  QTest::addColumn<History>("after");
-  History full = history({"h0", "h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "h9"});
+  QTest::addColumn<settings::History>("after");
+  settings::History full = history({"h0", "h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "h9"});
   QTest::newRow("new text, full history")
       << full << QByteArray("new") << history({"new", "h0", "h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8"});
   QTest::newRow("entry 4 moves to the front")
@@ -145,7 +150,7 @@ void TestNtripLogic::pushHistory_data() {
   QTest::newRow("blanks count") << history({"h"}) << QByteArray(" h") << history({" h", "h"});
   QTest::newRow("empty text, full history")
       << full << QByteArray("") << history({"", "h0", "h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8"});
-  QTest::newRow("empty history") << History{} << QByteArray("h") << history({"h"});
+  QTest::newRow("empty history") << settings::History{} << QByteArray("h") << history({"h"});
   // An empty text closes the free places first, so no entry is lost while there is room.
   QTest::newRow("empty text, history with a gap")
       << history({"a", "", "b", "c", "d", "e", "f", "g", "h", "i"}) << QByteArray("")
@@ -155,15 +160,15 @@ void TestNtripLogic::pushHistory_data() {
 }
 
 void TestNtripLogic::pushHistory() {
-  QFETCH(History, before);
+  QFETCH(settings::History, before);
   QFETCH(QByteArray, text);
-  QFETCH(History, after);
-  ntrip::pushHistoryEntry(before, text.toStdString());
+  QFETCH(settings::History, after);
+  settings::pushHistoryEntry(before, text.toStdString());
   QCOMPARE(before, after);
 }
 
 void TestNtripLogic::shownEntriesSkipGaps() {
-  QCOMPARE(ntrip::shownEntries(history({"", "a", "", "", "b", "", "", "", "", "c"})),
+  QCOMPARE(settings::shownEntries(history({"", "a", "", "", "b", "", "", "", "", "c"})),
            (std::vector<std::string>{"a", "b", "c"}));
 }
 

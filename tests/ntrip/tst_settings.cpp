@@ -81,15 +81,15 @@ private slots:
 
 void TestSettings::firstRunDefaultsAndFirstSave() {
   AppFixture app;
-  NtripSettings const &n = app.settings().ntrip;
-  ntrip::CasterPathParts parts = ntrip::SplitCasterPath(n.casterPath);
+  settings::NtripSettings const &n = app.settings().ntrip;
+  settings::CasterPathParts parts = settings::SplitCasterPath(n.casterPath);
   QCOMPARE(parts.user, std::string());
   QCOMPARE(parts.password, std::string());
   QCOMPARE(parts.port, std::string("2101"));
   QCOMPARE(QString::fromStdString(parts.sentence), kDefaultGga);
   QCOMPARE(QString::fromStdString(n.sentence), kDefaultGga);
-  QCOMPARE(n.hostHistory, ntrip::History{});
-  QCOMPARE(n.mountpointHistory, ntrip::History{});
+  QCOMPARE(n.hostHistory, settings::History{});
+  QCOMPARE(n.mountpointHistory, settings::History{});
   QCOMPARE((QList<long>{n.outMode, n.failStart, n.fixrate, n.positionType}), (QList<long>{0, 1, 0, 1}));
   QCOMPARE(n.position, (std::array<std::string, 3>{"25.06186550", "121.64574778", "136.969"}));
   QCOMPARE(app.settings().applications, (std::array<std::string, 3>{}));
@@ -111,7 +111,7 @@ void TestSettings::firstRunDefaultsAndFirstSave() {
 
 void TestSettings::valuesComeBackNextRun() {
   AppFixture app;
-  Settings &s = app.settings();
+  settings::Settings &s = app.settings();
   s.ntrip.casterPath = "user:@caster.example:2102/MNT:$GPGGA,2";
   s.ntrip.hostHistory = {"h0", "", "h2", "", "", "", "", "", "", "h9"};
   s.ntrip.mountpointHistory = {"", "m1"};
@@ -124,9 +124,9 @@ void TestSettings::valuesComeBackNextRun() {
   s.ntrip.position = {"-1.5", " 2.5", "'3'"};
   s.applications = {"\"/opt/My Tools/viewer\" --fast", "", "\"/opt/app\""};
   s.images = {"/home/j\xc3\xb6rg/boot.img", "system.img", "user.ubi"};
-  Settings const before = s;
+  settings::Settings const before = s;
   restart(app);
-  Settings const &after = app.settings();
+  settings::Settings const &after = app.settings();
   QCOMPARE(after.ntrip.casterPath, before.ntrip.casterPath);
   QCOMPARE(after.ntrip.hostHistory, before.ntrip.hostHistory);
   QCOMPARE(after.ntrip.mountpointHistory, before.ntrip.mountpointHistory);
@@ -316,16 +316,16 @@ void TestSettings::passwordLivesInTheKeychain() {
   // The keychain is asked only when the password is needed; a run that never needed it leaves the
   // entry as it is.
   QString const file = app.path(QStringLiteral("lazy.ini"));
-  SettingsStore given(file);
+  settings::SettingsStore given(file);
   given.load();
   given.values().ntrip.casterPath = "u:pw@h.example:2101/M:S";
   QCOMPARE(given.save().keychainProblem, QString());
-  SettingsStore unasked(file);
+  settings::SettingsStore unasked(file);
   unasked.load();
   QTest::qWait(100); // time enough for a read started on its own to answer
   QCOMPARE(unasked.values().ntrip.casterPath, std::string("u:@h.example:2101/M:S"));
   unasked.save();
-  SettingsStore asked(file);
+  settings::SettingsStore asked(file);
   asked.load();
   asked.awaitPassword();
   QCOMPARE(asked.values().ntrip.casterPath, std::string("u:pw@h.example:2101/M:S"));
@@ -445,7 +445,7 @@ void TestSettings::programFolderNotWritable() {
   Application::SettingsPlace place = Application::settingsPlace(program, user);
   QCOMPARE(place.readFrom, beside);
   QCOMPARE(place.file, user + QStringLiteral("/rovanta.ini"));
-  SettingsStore store(place.file, place.readFrom);
+  settings::SettingsStore store(place.file, place.readFrom);
   store.load();
   QCOMPARE(store.values().ntrip.position[0], std::string("7"));
   store.values().ntrip.position[0] = "8";

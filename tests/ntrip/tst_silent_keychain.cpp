@@ -61,6 +61,8 @@ void TestSilentKeychain::startIsNotHeldBack() {
   QString previous = QDir::currentPath();
   QDir::setCurrent(dir.path());
   qputenv("COMSPEC", "/bin/sh");
+  // Port 0 is no port: the program follows no adb server, not the machine's own.
+  qputenv("ANDROID_ADB_SERVER_PORT", "0");
   QElapsedTimer started;
   started.start();
   {

@@ -9,6 +9,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
+#include <vector>
 
 using namespace platform;
 
@@ -113,4 +115,22 @@ TEST_CASE("after EXIT the interpreter has ended and nothing is its command") {
   CHECK(interpreterEnded(cmd.info));
   CHECK(runningCommandProcesses(cmd.info).empty());
   CHECK_FALSE(CommandStop(cmd.info).foundCommand());
+}
+
+TEST_CASE("ending the interpreter's session ends cmd.exe and every program it left in its job") {
+  Interpreter cmd;
+  REQUIRE(cmd.info.job != kNoHandle);
+  cmd.send("\"" + test::narrow(test::probePath()) + "\" tree");
+  REQUIRE(waitForCommandProcesses(cmd.info, 2));
+  std::vector<HANDLE> tree;
+  for (ProcessEntry const &process : runningCommandProcesses(cmd.info))
+    if (HANDLE handle = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process.id)))
+      tree.push_back(handle);
+  REQUIRE(tree.size() == 2);
+  endInterpreterSession(cmd.info, std::chrono::milliseconds(200));
+  CHECK(interpreterEnded(cmd.info));
+  for (HANDLE handle : tree) {
+    CHECK(::WaitForSingleObject(handle, 5000) == WAIT_OBJECT_0);
+    ::CloseHandle(handle);
+  }
 }

@@ -85,7 +85,7 @@ void TestBrowserEndToEnd::roverChoosesAMountpoint() {
   TestCaster caster(TestCaster::Style::Version2Chunked, fileBytes("euref_ip.sourcetable"));
   ChoosingBrowser browser(QStringLiteral("WTZR00DEU0"));
   AppFixture app;
-  app.settings().ntrip.casterPath = "olduser:oldpw@a.example:2101/OLD:" + std::string(ntrip::kDefaultSentence);
+  app.settings().ntrip.casterPath = "olduser:oldpw@a.example:2101/OLD:" + std::string(settings::kDefaultSentence);
   QStringList fields;
   openThrough(app, app.main().roverAction, [&] {
     NtripOptionsDialog &dialog = app.ntrip();
@@ -98,7 +98,7 @@ void TestBrowserEndToEnd::roverChoosesAMountpoint() {
               dialog.userEdit->text(),          dialog.passwordEdit->text(), dialog.sentenceEdit->text()};
   });
   QCOMPARE(fields, (QStringList{"127.0.0.1", QString::number(caster.port()), "WTZR00DEU0", "", "oldpw",
-                                QString::fromLatin1(ntrip::kDefaultSentence)}));
+                                QString::fromLatin1(settings::kDefaultSentence)}));
   // The rover's sentence gave the browser its position.
   QFile arguments(browser.arguments());
   QVERIFY(arguments.open(QIODevice::ReadOnly));

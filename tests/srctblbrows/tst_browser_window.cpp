@@ -61,6 +61,8 @@ template <typename Widget> Widget *named(QWidget *root, QString const &name) {
   qFatal("no widget named %s", qPrintable(name));
 }
 
+QLabel *statusLabel(QWidget *window) { return window->findChild<QLabel *>(QStringLiteral("status")); }
+
 // One window fetching from one test caster; the paths it hands back are kept.
 struct Browser {
   explicit Browser(Style style, QByteArray table = kSmallTable, QStringList extra = {},
@@ -80,8 +82,8 @@ struct Browser {
   }
 
   QTableView *table() const { return named<QTableView>(window.get(), QStringLiteral("Mountpoints")); }
-  QString status() const { return named<QLabel>(window.get(), QStringLiteral("Status"))->text(); }
-  QString count() const { return named<QLabel>(window.get(), QStringLiteral("Mountpoints shown"))->text(); }
+  QString status() const { return statusLabel(window.get())->text(); }
+  QString count() const { return window->findChild<QLabel *>(QStringLiteral("count"))->text(); }
   QPushButton *refresh() const { return named<QPushButton>(window.get(), QStringLiteral("Refresh")); }
   bool fetching() const { return !refresh()->isEnabled(); }
   // Mountpoints in the order shown.
@@ -240,7 +242,7 @@ void TestBrowserWindow::faults() {
 void TestBrowserWindow::commandLineFault() {
   SourceTableWindow refused(srctbl::parseBrowserArguments({}), [](std::string const &, QWidget &) { return true; });
   QCOMPARE(refused.windowTitle(), QStringLiteral("NTRIP Source Table - :2101"));
-  QCOMPARE(named<QLabel>(&refused, QStringLiteral("Status"))->text(),
+  QCOMPARE(statusLabel(&refused)->text(),
            QStringLiteral("Cannot fetch a table: no caster address given. Start the browser as srctblbrows "
                           "ADDRESS:PORT [--position LAT,LON] [--choose MOUNTPOINT]"));
 
@@ -256,7 +258,7 @@ void TestBrowserWindow::commandLineFault() {
                            [](std::string const &, QWidget &) { return true; });
   QCOMPARE(window.windowTitle(), QStringLiteral("NTRIP Source Table - %1").arg(QString::fromStdString(caster)));
   QTRY_COMPARE_WITH_TIMEOUT(
-      named<QLabel>(&window, QStringLiteral("Status"))->text(),
+      statusLabel(&window)->text(),
       QStringLiteral("Could not fetch the table: %1 refused the connection.").arg(QString::fromStdString(caster)),
       waitMs());
 }
@@ -284,7 +286,7 @@ void TestBrowserWindow::longArgumentKeepsTheWindowsSize() {
   // Until the fetch, if any, has failed and said so.
   QTRY_VERIFY_WITH_TIMEOUT(named<QPushButton>(&window, QStringLiteral("Refresh"))->isEnabled(), waitMs());
   QTest::qWait(50);
-  QLabel *status = named<QLabel>(&window, QStringLiteral("Status"));
+  QLabel *status = statusLabel(&window);
   // Whole, though it may break anywhere in a long word.
   QVERIFY2(status->text().remove(QChar(0x200B)).contains(kept), qPrintable(status->text().left(200)));
   // The window keeps the size it opened with, and OK and Cancel stay inside it.
@@ -553,13 +555,18 @@ void TestBrowserWindow::keyboardReachesEveryControl() {
 void TestBrowserWindow::accessibleNames() {
   Browser browser(Style::BareRecords);
   QVERIFY(browser.waitUntilFetched());
-  for (QString name :
-       {"Filter", "Mountpoints", "Mountpoints shown", "Status", "User-ID", "Password", "Casters", "Networks"}) {
+  for (QString name : {"Filter", "Mountpoints", "User-ID", "Password", "Casters", "Networks"}) {
     QWidget *widget = named<QWidget>(browser.window.get(), name);
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(accessible);
     QCOMPARE(accessible->text(QAccessible::Name), name);
   }
+  // The labels that show a message or a count are read by it.
+  QCOMPARE(QAccessible::queryAccessibleInterface(statusLabel(browser.window.get()))->text(QAccessible::Name),
+           browser.status());
+  QCOMPARE(QAccessible::queryAccessibleInterface(browser.window->findChild<QLabel *>(QStringLiteral("count")))
+               ->text(QAccessible::Name),
+           QStringLiteral("6 of 6 mountpoints"));
   // The table tells a screen reader its cells.
   QAccessibleInterface *table = QAccessible::queryAccessibleInterface(browser.table());
   QVERIFY(table->tableInterface());

@@ -2,7 +2,6 @@
 
 #include "core/console/console.h"
 #include "core/settings/settings.h"
-#include "core/text/ansi_text.h"
 #include "mainwindow/console_pane.h"
 #include "mainwindow/main_window.h"
 #include "platform/line_end.h"
@@ -90,9 +89,7 @@ void AppFixture::type(QString const &line) {
   QTest::keyClick(main().commandBox, Qt::Key_Return);
 }
 
-void AppFixture::send(QByteArray const &line) {
-  console().submit(fromAnsi(std::string_view(line.data(), std::size_t(line.size()))));
-}
+void AppFixture::send(QByteArray const &line) { console().submitLine(line.toStdString()); }
 
 QString AppFixture::pane() const { return main().pane->wholeText(); }
 

@@ -48,9 +48,9 @@ public:
   NtripOptionsDialog &ntrip() const { return application_->ntripDialog(); }
   FlashDialog &flash() const { return application_->flashDialog(); }
   LauncherDialog &launcher() const { return application_->launcher(); }
-  Console &console() const { return application_->console(); }
-  DeviceLink &device() const { return application_->device(); }
-  Settings &settings() const { return application_->settings().values(); }
+  console::Console &console() const { return application_->console(); }
+  device::DeviceLink &device() const { return application_->device(); }
+  settings::Settings &settings() const { return application_->settings().values(); }
   // The fake adb server (with Options::fakeAdbServer), listing no receiver until told.
   FakeAdbServer &adbServer() { return adbServer_; }
 

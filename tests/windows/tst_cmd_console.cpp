@@ -41,7 +41,7 @@ private slots:
 
   void exitEndsTheProgram() {
     AppFixture app;
-    QSignalSpy exit(&app.console(), &Console::exitRequested);
+    QSignalSpy exit(&app.console(), &console::Console::exitRequested);
     app.type(QStringLiteral("ver"));
     QVERIFY2(app.waitForPane(QStringLiteral("Microsoft Windows"), wait()), qPrintable(app.pane()));
     app.type(QStringLiteral("EXIT"));
@@ -54,7 +54,7 @@ private slots:
     if (underWine())
       QSKIP("Wine's nested cmd.exe does not read the console's pipe");
     AppFixture app;
-    QSignalSpy exit(&app.console(), &Console::exitRequested);
+    QSignalSpy exit(&app.console(), &console::Console::exitRequested);
     app.type(QStringLiteral("cmd"));
     QCOMPARE(app.console().shellLevel(), 2);
     app.type(QStringLiteral("echo inner-level"));

@@ -1,5 +1,7 @@
 #include "check_findings.h"
 
+#include "platform/interpreter_words.h"
+
 #include "core/caster/great_circle.h"
 
 #include <algorithm>
@@ -119,6 +121,8 @@ void streamDetails(CheckTarget const &target, CheckOutcome const &outcome, std::
     lines.push_back(line + ".");
     if (auto km = distanceKm(target, s)) {
       std::string distance = "The station is " + rounded(*km) + " km from the rover";
+      if (!target.roverSource.empty())
+        distance += " (" + target.roverSource + ")";
       if (*km > kLongBaselineKm)
         distance += ": that is long for single-base RTK (over " + rounded(kLongBaselineKm) +
                     " km); a fix will be slow to come or will not come";
@@ -412,7 +416,7 @@ std::vector<std::string> baseLines(CheckTarget const &target, CheckOutcome const
   StatusLine const &status = answer.status();
   std::string quoted = status.form == StatusLine::Form::Http ? "HTTP " + status.text : status.text;
   std::string line = withoutCr(quoted).empty() ? std::string() : " (\"" + quoted + "\")";
-  std::string text = std::string(trimmed(status.text));
+  std::string text = std::string(platform::trimmed(status.text));
   bool accepted = (status.form == StatusLine::Form::Icy) || text == "OK" ||
                   (status.form == StatusLine::Form::Http && status.code == 200);
   if (accepted)

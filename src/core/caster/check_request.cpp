@@ -1,5 +1,7 @@
 #include "check_request.h"
 
+#include "platform/interpreter_words.h"
+
 #include "core/caster/http_head.h"
 
 #include "rovanta_version.h"
@@ -7,7 +9,7 @@
 namespace caster {
 
 BaseMode baseMode(std::string_view text) {
-  std::string mode = lowerAscii(trimmed(text));
+  std::string mode = lowerAscii(platform::trimmed(text));
   if (mode == "http")
     return BaseMode::Http;
   if (mode == "ntrip1")
@@ -46,7 +48,7 @@ std::string base64(std::string_view bytes) {
 }
 
 std::string ggaSentence(std::string_view field) {
-  std::string_view sentence = trimmed(withoutCr(field));
+  std::string_view sentence = platform::trimmed(withoutCr(field));
   while (!sentence.empty() && (sentence.back() == '\n' || sentence.back() == '\r'))
     sentence.remove_suffix(1);
   if (sentence.size() < 7 || sentence[0] != '$' || sentence.substr(3, 4) != "GGA,")
@@ -59,6 +61,16 @@ std::string ggaSentence(std::string_view field) {
 
 namespace {
 
+// A field goes into a request line or header as one line: a line end typed or pasted into it would
+// end the line early and let the rest pass for headers of its own.
+std::string oneLine(std::string const &field) {
+  std::string line;
+  for (char c : field)
+    if (c != '\r' && c != '\n')
+      line += c;
+  return line;
+}
+
 std::string authorization(CheckTarget const &target) {
   if (target.user.empty())
     return {};
@@ -70,8 +82,8 @@ std::string authorization(CheckTarget const &target) {
 std::string roverRequest(CheckTarget const &target, int version) {
   std::string agent = "User-Agent: " + agentName() + "\r\n";
   if (version == 1)
-    return "GET /" + target.mountpoint + " HTTP/1.0\r\n" + agent + authorization(target) + "\r\n";
-  std::string request = "GET /" + target.mountpoint + " HTTP/1.1\r\nHost: " + target.caster() +
+    return "GET /" + oneLine(target.mountpoint) + " HTTP/1.0\r\n" + agent + authorization(target) + "\r\n";
+  std::string request = "GET /" + oneLine(target.mountpoint) + " HTTP/1.1\r\nHost: " + oneLine(target.caster()) +
                         "\r\nNtrip-Version: Ntrip/2.0\r\n" + agent + authorization(target);
   if (std::string gga = ggaSentence(target.sentence); !gga.empty())
     request += "Ntrip-GGA: " + gga + "\r\n";
@@ -86,9 +98,10 @@ std::string ggaInBand(CheckTarget const &target) {
 std::string baseRequest(CheckTarget const &target) {
   switch (baseMode(target.outputMode)) {
   case BaseMode::Ntrip1:
-    return "SOURCE " + target.password + " /" + target.mountpoint + "\r\nSource-Agent: " + agentName() + "\r\n\r\n";
+    return "SOURCE " + oneLine(target.password) + " /" + oneLine(target.mountpoint) +
+           "\r\nSource-Agent: " + agentName() + "\r\n\r\n";
   case BaseMode::Http:
-    return "POST /" + target.mountpoint + " HTTP/1.1\r\nHost: " + target.caster() +
+    return "POST /" + oneLine(target.mountpoint) + " HTTP/1.1\r\nHost: " + oneLine(target.caster()) +
            "\r\nNtrip-Version: Ntrip/2.0\r\nUser-Agent: " + agentName() + "\r\n" + authorization(target) +
            "Content-Type: gnss/data\r\nTransfer-Encoding: chunked\r\n\r\n";
   default:

@@ -29,6 +29,7 @@ struct CheckTarget {
     double longitude = 0;
   };
   std::optional<Position> rover;
+  std::string roverSource; // where `rover` comes from, as the findings name it
 
   std::string caster() const { return address + ':' + port; }
 };

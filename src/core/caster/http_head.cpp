@@ -1,5 +1,7 @@
 #include "http_head.h"
 
+#include "platform/interpreter_words.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -9,14 +11,6 @@ std::string_view withoutCr(std::string_view line) {
   while (!line.empty() && line.back() == '\r')
     line.remove_suffix(1);
   return line;
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-    text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-    text.remove_suffix(1);
-  return text;
 }
 
 std::string lowerAscii(std::string_view text) {
@@ -40,7 +34,7 @@ StatusLine readStatusLine(std::string_view line) {
     status.form = StatusLine::Form::SourceTable;
     status.code = 200;
   } else if (line.starts_with("HTTP/1.") && line.size() >= 12 && line[8] == ' ') {
-    std::string_view text = trimmed(line.substr(9));
+    std::string_view text = platform::trimmed(line.substr(9));
     int code = 0;
     auto [ptr, error] = std::from_chars(text.data(), text.data() + std::min<std::size_t>(3, text.size()), code);
     if (error == std::errc() && ptr == text.data() + 3) {
@@ -78,10 +72,10 @@ HeadScan readHeaders(std::string_view answer, std::size_t from, std::size_t maxH
     }
     std::size_t colon = line.find(':');
     if (colon != std::string_view::npos) {
-      std::string name = lowerAscii(trimmed(line.substr(0, colon)));
-      std::string_view value = trimmed(line.substr(colon + 1));
+      std::string name = lowerAscii(platform::trimmed(line.substr(0, colon)));
+      std::string_view value = platform::trimmed(line.substr(colon + 1));
       if (name == "content-type") {
-        scan.fields.contentType = lowerAscii(trimmed(value.substr(0, value.find(';'))));
+        scan.fields.contentType = lowerAscii(platform::trimmed(value.substr(0, value.find(';'))));
       } else if (name == "transfer-encoding") {
         scan.fields.chunked = lowerAscii(value).find("chunked") != std::string::npos;
       } else if (name == "content-length") {

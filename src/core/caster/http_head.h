@@ -15,7 +15,6 @@ namespace caster {
 inline constexpr std::size_t kQuotedLength = 80;
 
 std::string_view withoutCr(std::string_view line);
-std::string_view trimmed(std::string_view text);
 std::string lowerAscii(std::string_view text);
 
 // A source-table record line ("STR;", "CAS;", "NET;", "ENDSOURCETABLE"), told by its first bytes.

@@ -18,21 +18,25 @@ constexpr std::size_t kCrc = 3;
 // stream is cut into pieces does not change the names.
 constexpr std::size_t kRun = 4096;
 
-constexpr std::array<std::uint32_t, 256> crcTable() {
-  std::array<std::uint32_t, 256> table{};
+// CRC-24Q four bytes at a time: the 24-bit register is kept in the top of 32 bits, so the usual
+// tables of a most-significant-first 32-bit CRC apply (polynomial 0x1864CFB shifted up by 8).
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 4>;
+
+constexpr CrcTables crcTables() {
+  CrcTables tables{};
   for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint32_t crc = i << 16;
-    for (int bit = 0; bit < 8; ++bit) {
-      crc <<= 1;
-      if (crc & 0x1000000)
-        crc ^= 0x1864cfb;
-    }
-    table[i] = crc & 0xffffff;
+    std::uint32_t crc = i << 24;
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x864cfb00u : crc << 1;
+    tables[0][i] = crc;
   }
-  return table;
+  for (std::size_t t = 1; t < 4; ++t)
+    for (std::uint32_t i = 0; i < 256; ++i)
+      tables[t][i] = (tables[t - 1][i] << 8) ^ tables[0][tables[t - 1][i] >> 24];
+  return tables;
 }
 
-constexpr std::array<std::uint32_t, 256> kCrcTable = crcTable();
+constexpr CrcTables kCrcTables = crcTables();
 
 // Bits of a payload, most significant first; reads past the end give zeros (callers check lengths).
 class Bits {
@@ -108,9 +112,16 @@ std::size_t nmeaLength(std::string_view run) {
 
 std::uint32_t crc24q(std::string_view bytes) {
   std::uint32_t crc = 0;
-  for (char c : bytes)
-    crc = ((crc << 8) & 0xffffff) ^ kCrcTable[((crc >> 16) ^ static_cast<unsigned char>(c)) & 0xff];
-  return crc;
+  auto const *p = reinterpret_cast<unsigned char const *>(bytes.data());
+  std::size_t n = bytes.size();
+  for (; n >= 4; n -= 4, p += 4) {
+    crc ^= (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+    crc = kCrcTables[3][crc >> 24] ^ kCrcTables[2][(crc >> 16) & 0xff] ^ kCrcTables[1][(crc >> 8) & 0xff] ^
+          kCrcTables[0][crc & 0xff];
+  }
+  for (; n > 0; --n, ++p)
+    crc = (crc << 8) ^ kCrcTables[0][(crc >> 24) ^ *p];
+  return crc >> 8;
 }
 
 std::string_view constellationName(Constellation constellation) {
@@ -295,9 +306,24 @@ std::string_view otherKindName(OtherKind kind) {
 }
 
 std::optional<double> MessageStats::interval() const {
+  if (epochs >= 2 && epochSpan > 0)
+    return static_cast<double>(epochSpan) / 1000.0 / static_cast<double>(epochs - 1);
   if (count < 2 || last <= first)
     return {};
   return (last - first) / static_cast<double>(count - 1);
+}
+
+std::optional<std::uint32_t> msmEpoch(std::string_view payload) {
+  auto kind = msmKind(messageNumber(payload));
+  if (!kind || payload.size() < 7)
+    return {};
+  Bits bits(payload);
+  bits.skip(24);
+  if (kind->constellation == Constellation::Glonass) {
+    bits.skip(3); // day of the week
+    return static_cast<std::uint32_t>(bits.take(27));
+  }
+  return static_cast<std::uint32_t>(bits.take(30));
 }
 
 std::uint64_t StreamFindings::other() const {
@@ -391,6 +417,19 @@ void StreamScanner::frame(std::string_view frame, double seconds) {
       findings_.descriptors = descriptors;
     }
   } else if (auto msm = msmKind(number)) {
+    if (auto epoch = msmEpoch(payload)) {
+      if (!stats.lastEpoch) {
+        stats.firstEpoch = epoch;
+        stats.epochs = 1;
+      } else if (*epoch != *stats.lastEpoch) {
+        // Time goes forward: a smaller value is the week's (or day's) rollover.
+        constexpr std::uint64_t kWeek = 7ull * 24 * 3600 * 1000, kDay = 24ull * 3600 * 1000;
+        std::uint64_t period = msm->constellation == Constellation::Glonass ? kDay : kWeek;
+        stats.epochSpan += (*epoch + period - *stats.lastEpoch) % period;
+        ++stats.epochs;
+      }
+      stats.lastEpoch = epoch;
+    }
     auto index = static_cast<std::size_t>(msm->constellation);
     findings_.msmLevels[index][static_cast<std::size_t>(msm->level)] = true;
     if (auto satellites = msmSatellites(payload))

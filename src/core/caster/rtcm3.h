@@ -67,6 +67,10 @@ struct Descriptors {
 // A 1033 payload; empty when too short or of another number.
 std::optional<Descriptors> decodeDescriptors(std::string_view payload);
 
+// The epoch time of an MSM payload: milliseconds of the GPS (or Galileo, BeiDou...) week, of the
+// day for GLONASS. Empty when too short or not MSM.
+std::optional<std::uint32_t> msmEpoch(std::string_view payload);
+
 // The satellite mask of an MSM payload: bit i set for satellite i + 1. Empty when too short.
 std::optional<std::bitset<64>> msmSatellites(std::string_view payload);
 
@@ -80,8 +84,14 @@ struct MessageStats {
   std::uint64_t bytes = 0; // whole frames
   double first = 0;        // seconds, when the first and the last came
   double last = 0;
+  // MSM messages: the epoch times (milliseconds of the week, of the day for GLONASS) of the first
+  // and the last, and how many epochs came, each counted when its time differs from the one before.
+  std::optional<std::uint32_t> firstEpoch, lastEpoch;
+  std::uint64_t epochs = 0;
+  std::uint64_t epochSpan = 0; // milliseconds from the first epoch to the last, across rollovers
   bool operator==(MessageStats const &) const = default;
-  // Seconds between two, from when they came; empty with fewer than two or all at one time.
+  // Seconds between two: from the epoch times where they advance, else from when they came; empty
+  // with fewer than two or all at one time.
   std::optional<double> interval() const;
 };
 

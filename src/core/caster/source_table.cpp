@@ -1,19 +1,13 @@
 #include "core/caster/source_table.h"
 
+#include "platform/interpreter_words.h"
+
 #include <charconv>
 #include <cmath>
 
 namespace caster {
 
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-    text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-    text.remove_suffix(1);
-  return text;
-}
 
 std::string_view unquoted(std::string_view field) {
   if (field.size() >= 2 && field.front() == '"' && field.back() == '"')
@@ -41,7 +35,7 @@ std::vector<std::string_view> fieldViews(std::string_view line) {
 
 // from_chars ignores the locale, which is the point: "50.09" is read the same under de_DE.
 std::optional<double> number(std::string_view field, double low, double high) {
-  field = trimmed(unquoted(field));
+  field = platform::trimmed(unquoted(field));
   if (!field.empty() && field.front() == '+')
     field.remove_prefix(1);
   double value = 0;
@@ -53,7 +47,7 @@ std::optional<double> number(std::string_view field, double low, double high) {
 }
 
 std::optional<int> integer(std::string_view field) {
-  field = trimmed(unquoted(field));
+  field = platform::trimmed(unquoted(field));
   if (!field.empty() && field.front() == '+')
     field.remove_prefix(1);
   int value = 0;

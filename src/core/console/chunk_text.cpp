@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace console {
+
 std::string decodeChunk(platform::StreamDecoder &decoder, std::string_view chunk) {
   std::string text = decoder.decode(chunk);
   if (std::memchr(text.data(), 0, text.size()) == nullptr)
@@ -16,3 +18,5 @@ std::string decodeChunk(platform::StreamDecoder &decoder, std::string_view chunk
   }
   return marked;
 }
+
+} // namespace console

@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+namespace console {
+
 CommandWord classifyCommand(QString const &line) {
   QString upper = QLocale::system().toUpper(line);
   if (upper == QLatin1String("CLS"))
@@ -19,3 +21,5 @@ CommandWord classifyCommand(QString const &line) {
 bool isSingleLine(QString const &line) {
   return !line.contains(QLatin1Char('\n')) && !line.contains(QLatin1Char('\r')) && !line.contains(QChar(0));
 }
+
+} // namespace console

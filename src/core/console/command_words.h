@@ -3,6 +3,8 @@
 
 #include <QString>
 
+namespace console {
+
 enum class CommandWord {
   Ordinary,
   Cls,   // clear the pane; only a line end reaches the interpreter
@@ -17,3 +19,5 @@ CommandWord classifyCommand(QString const &line);
 // True when `line` can travel as one command line: no line break and no zero byte, either of which
 // would end it early or start another.
 bool isSingleLine(QString const &line);
+
+} // namespace console

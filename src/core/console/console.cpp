@@ -9,38 +9,78 @@
 #include "platform/line_end.h"
 #include "platform/system_error.h"
 
+#include <QDir>
+
+#include <chrono>
 #include <utility>
+
+namespace console {
 
 namespace {
 
 // How often a running stop is looked at; its escalation keeps its own time.
 constexpr int kStopLookMs = 50;
+// How long the interpreter is given to end by itself, and what it leaves to end after a hang-up.
+constexpr std::chrono::milliseconds kEndGrace{200};
 
 } // namespace
 
-Console::Console(QObject *parent) : QObject(parent) {
+Console::Console(QObject *parent) : LineConsole(parent) {
   stopTimer_.setInterval(kStopLookMs);
   connect(&stopTimer_, &QTimer::timeout, this, &Console::advanceStop);
 }
 
-Console::~Console() {
+Console::~Console() { shutDown(true); }
+
+void Console::shutDown(bool sayExit) {
   if (writer_) {
     writer_->release();
-    writer_->post("EXIT");
+    if (sayExit)
+      writer_->post("EXIT");
   }
   if (reader_)
     reader_->stop();
   reader_.reset();
   writer_.reset();
-  platform::closeProcessHandles(process_);
+  // Closed first: what still writes to the pipes gets an error and ends on its own.
   platform::closeProgramEnds(pipes_);
+  if (process_.processId != 0)
+    platform::endInterpreterSession(process_, kEndGrace);
+  platform::closeProcessHandles(process_);
   platform::closeInterpreterEnds(pipes_);
+}
+
+QString Console::StartResult::problem() const {
+  using Outcome = platform::InterpreterStart::Outcome;
+  if (outcome == Outcome::NoInterpreter)
+    return tr("Console not running: COMSPEC names no interpreter");
+  if (outcome == Outcome::Failed)
+    return tr("Console not running: cannot start \"%1\": %2").arg(interpreter, reason);
+  return {};
+}
+
+Console::StartResult Console::restart() {
+  shutDown(false);
+  stopTimer_.stop();
+  stop_.reset();
+  stopping_ = false;
+  afterDrain_ = nullptr;
+  shellLevel_ = 1;
+  sentLines_ = {};
+  StartResult result = start();
+  if (result.outcome == platform::InterpreterStart::Outcome::Started)
+    emit notice(
+        tr("A new console started: %1 in %2").arg(result.interpreter, QDir::toNativeSeparators(QDir::currentPath())));
+  else
+    emit notice(result.problem());
+  emit restarted();
+  return result;
 }
 
 Console::StartResult Console::start() {
   StartResult result;
   result.pipes = platform::createConsolePipes(pipes_);
-  result.interpreter = fromAnsi(platform::interpreterCommandLine());
+  result.interpreter = text::fromAnsi(platform::interpreterCommandLine());
   platform::InterpreterStart started = platform::startInterpreter(pipes_, process_);
   result.outcome = started.outcome;
   if (started.outcome != platform::InterpreterStart::Outcome::Started) {
@@ -48,7 +88,10 @@ Console::StartResult Console::start() {
     return result;
   }
   platform::closeInterpreterEnds(pipes_);
-  clock_.start();
+  // A restarted console goes on counting its chunks' time from the first start.
+  if (!clock_.isValid())
+    clock_.start();
+  int const generation = ++generation_;
   writer_ = std::make_unique<ConsoleWriter>(pipes_.stdinWrite, [this](int code) {
     QMetaObject::invokeMethod(
         this, [this, code] { emit writeFailed(code); }, Qt::QueuedConnection);
@@ -56,16 +99,33 @@ Console::StartResult Console::start() {
   reader_ = std::make_unique<ConsoleReader>(
       pipes_.stdoutRead, pipes_.stderrRead, process_,
       [this] { QMetaObject::invokeMethod(this, &Console::takeChunks, Qt::QueuedConnection); },
-      [this] { QMetaObject::invokeMethod(this, &Console::interpreterEnded, Qt::QueuedConnection); });
+      [this, generation] {
+        QMetaObject::invokeMethod(
+            this, [this, generation] { onInterpreterEnded(generation); }, Qt::QueuedConnection);
+      });
   return result;
 }
 
-void Console::submit(QString const &line) {
+void Console::onInterpreterEnded(int generation) {
+  if (generation != generation_)
+    return;
+  // Whatever it ran would otherwise go on filling the pane and holding its input, with nothing
+  // left to stop it.
+  platform::endInterpreterSession(process_, kEndGrace);
+  emit interpreterEnded();
+}
+
+void Console::submit(QString const &line) { submit(line, text::toAnsi(line)); }
+
+void Console::submitLine(std::string const &line) { submit(text::fromAnsi(line), line); }
+
+void Console::submit(QString const &line, std::string bytes) {
   QString sent = line;
   switch (classifyCommand(line)) {
   case CommandWord::Cls:
     emit clearRequested();
     sent.clear();
+    bytes.clear();
     break;
   case CommandWord::Shell:
     ++shellLevel_;
@@ -80,7 +140,7 @@ void Console::submit(QString const &line) {
     break;
   }
   if (writer_) {
-    writer_->post(toAnsi(sent));
+    writer_->post(std::move(bytes));
     reader_->expectOutput();
     if (!sent.isEmpty())
       sentLines_.add(sent, SentLines::Clock::now());
@@ -120,7 +180,7 @@ QString Console::runningCommandLine(std::vector<platform::ProcessEntry> const &p
   if (elapsed)
     *elapsed = age;
   QString line = sentLines_.lineBefore(SentLines::Clock::now() - age);
-  return line.isEmpty() ? fromAnsi(shown->name) : line;
+  return line.isEmpty() ? text::fromAnsi(shown->name) : line;
 }
 
 void Console::stopCommand() {
@@ -194,3 +254,5 @@ void Console::show(ConsoleChunk &chunk) {
   chunk.header = makePaneEntry({header, platform::kLineEnd});
   emit chunkShown(chunk);
 }
+
+} // namespace console

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/console/console_reader.h"
+#include "core/console/line_console.h"
 #include "core/console/running_command.h"
 
 #include "platform/console_pipe.h"
@@ -20,12 +21,15 @@
 #include <string>
 #include <vector>
 
-class ConsoleWriter;
 namespace platform {
 class CommandStop;
 }
 
-class Console : public QObject {
+namespace console {
+
+class ConsoleWriter;
+
+class Console : public LineConsole {
   Q_OBJECT
 
 public:
@@ -34,20 +38,33 @@ public:
     QString interpreter;                      // as COMSPEC names it, or the default
     QString reason;                           // the system's text when it could not start
     std::vector<platform::SystemError> pipes; // failed steps of the pipes' creation
+
+    // Why the console does not run, for the status bar; empty when it started.
+    QString problem() const;
   };
 
   explicit Console(QObject *parent = nullptr);
-  // Asks the interpreter to end ("EXIT"), stops the reader and closes the pipes.
+  // Asks the interpreter to end ("EXIT"), stops the reader, closes the pipes and ends whatever
+  // the interpreter leaves running (endInterpreterSession), so that nothing the console started
+  // outlives the program unless it made itself a daemon.
   ~Console() override;
 
-  // Creates the pipes and starts the interpreter. Call once.
+  // Creates the pipes and starts the interpreter, in the program's current folder. Call once;
+  // restart() starts it again.
   StartResult start();
+  // Ends the interpreter and everything it runs, and starts a new one as start() does: shell
+  // level 1, no stop under way. The pane keeps its text and gets a notice that a new console
+  // started (or why it did not); restarted() follows.
+  StartResult restart();
   bool isRunning() const { return writer_ != nullptr; }
 
   // Handles `line` as if typed into the command line: CLS clears (only a line end reaches the
   // interpreter), a shell word opens a nested level, EXIT leaves one or, at the outermost level,
   // asks the application to end. Does nothing but emit submitted() when no interpreter runs.
   void submit(QString const &line);
+  // The same for a line the program makes itself, in 8-bit text: its bytes reach the interpreter
+  // unchanged, also those the code page cannot show.
+  void submitLine(std::string const &line) override;
   int shellLevel() const { return shellLevel_; }
 
   // Chunks shown so far; each is shown under the header "Serial: N, time elapse:  S.sss".
@@ -88,21 +105,27 @@ signals:
   void clearRequested();
   // EXIT at the outermost level: the application ends, without saving its settings.
   void exitRequested();
-  // One chunk as shown: its header, then its text. Chunks come in the order they were read, and
-  // none while a handler of an earlier one still runs (a message box it shows, say).
-  void chunkShown(ConsoleChunk const &chunk);
   // A line could not be written; `code` is the system's error code. Once per failed line.
   void writeFailed(int code);
   // One line of the console's own for the pane, such as the outcome of a stop.
   void notice(QString const &line);
-  // The interpreter has ended (killed from outside, or ended by a line it ran). Once.
+  // The interpreter has ended (killed from outside, or ended by a line it ran), and what it left
+  // running has been ended too. Once per interpreter.
   void interpreterEnded();
+  // restart() has started a new interpreter, or tried to.
+  void restarted();
 
 private:
+  // `line` as typed and shown, and `bytes` as the interpreter gets them.
+  void submit(QString const &line, std::string bytes);
   // The line that started what runs now; the program's name when no line is known.
   QString runningCommandLine(std::vector<platform::ProcessEntry> const &processes,
                              std::chrono::milliseconds *elapsed = nullptr) const;
   void advanceStop();
+  // Stops the reader and writer, closes the pipes and ends the interpreter's session; `sayExit`
+  // writes "EXIT" first, as the program's end does.
+  void shutDown(bool sayExit);
+  void onInterpreterEnded(int generation);
   // Shows what the reader has read, on the user-interface thread.
   void takeChunks();
   void show(ConsoleChunk &chunk);
@@ -122,4 +145,7 @@ private:
   QString stoppedLine_;              // what the stop was asked for
   bool stopping_ = false;            // from the request until its notice is out
   std::function<void()> afterDrain_; // runs once the reader has passed its drain mark
+  int generation_ = 0;               // counts interpreters: a late word of an earlier one is ignored
 };
+
+} // namespace console

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <utility>
 
+namespace console {
+
 ConsoleReader::ConsoleReader(platform::NativeHandle stdoutRead, platform::NativeHandle stderrRead,
                              platform::ProcessInfo const &interpreter, std::function<void()> ready,
                              std::function<void()> ended)
@@ -122,3 +124,5 @@ void ConsoleReader::run() {
       ended_();
   }
 }
+
+} // namespace console

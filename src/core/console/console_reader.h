@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace console {
+
 // One chunk of console output, as read and as shown.
 struct ConsoleChunk {
   int pipeIndex = 0; // 0 output, 1 error
@@ -82,3 +84,5 @@ private:
   bool drainWanted_ = false;
   bool drainReached_ = false;
 };
+
+} // namespace console

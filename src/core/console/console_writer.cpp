@@ -2,6 +2,8 @@
 
 #include "platform/console_pipe.h"
 
+namespace console {
+
 ConsoleWriter::ConsoleWriter(platform::NativeHandle pipe, std::function<void(int)> onFailure)
     : pipe_(pipe), onFailure_(std::move(onFailure)), thread_([this] { run(); }) {}
 
@@ -55,3 +57,5 @@ void ConsoleWriter::run() {
     wake_.notify_all();
   }
 }
+
+} // namespace console

@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+namespace console {
+
 class ConsoleWriter {
 public:
   // `onFailure` runs on the writer thread once for each line whose write failed, with the system
@@ -47,3 +49,5 @@ private:
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
+
+} // namespace console

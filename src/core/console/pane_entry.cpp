@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace console {
+
 std::size_t utf16Length(std::string_view utf8) {
   std::size_t units = 0;
   // One unit per byte that begins a character, two for a four-byte one; written so that the
@@ -101,3 +103,5 @@ PaneEntry makePaneEntry(std::initializer_list<std::string_view> pieces) {
     builder.add(piece);
   return builder.finish();
 }
+
+} // namespace console

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace console {
+
 // A line break of the shown text that stood for something else in the appended text.
 struct BreakMark {
   std::uint32_t offset : 31; // of the '\n' in the shown text
@@ -35,3 +37,5 @@ PaneEntry makePaneEntry(std::initializer_list<std::string_view> pieces);
 
 // UTF-16 units in valid UTF-8.
 std::size_t utf16Length(std::string_view utf8);
+
+} // namespace console

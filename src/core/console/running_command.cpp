@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace console {
+
 void SentLines::add(QString line, Clock::time_point at) {
   lines_.emplace_back(std::move(line), at);
   if (lines_.size() > kKept)
@@ -37,3 +39,5 @@ QString runningStatusText(QString const &commandLine, std::chrono::milliseconds 
   clock += QStringLiteral("%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
   return QStringLiteral("Running: %1 \u00b7 %2").arg(commandLine, clock);
 }
+
+} // namespace console

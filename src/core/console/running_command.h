@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+namespace console {
+
 // The last lines sent to the interpreter with the moment each went out, so that a running process
 // can be named by the line that started it. User-interface thread only.
 class SentLines {
@@ -39,3 +41,5 @@ platform::ProcessEntry const *foregroundProcess(std::vector<platform::ProcessEnt
 
 // "Running: <command line> · 0:42"; hours show from one hour on ("1:02:03").
 QString runningStatusText(QString const &commandLine, std::chrono::milliseconds elapsed);
+
+} // namespace console

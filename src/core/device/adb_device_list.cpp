@@ -5,6 +5,8 @@
 #include <array>
 #include <utility>
 
+namespace device {
+
 namespace adbhost {
 
 namespace {
@@ -188,3 +190,5 @@ std::string printable(std::string_view text, std::size_t limit) {
 }
 
 } // namespace adbhost
+
+} // namespace device

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace device {
+
 namespace adbhost {
 
 enum class FrameKind {
@@ -77,3 +79,5 @@ DeviceList parseDeviceList(std::string_view payload);
 std::string printable(std::string_view text, std::size_t limit = 40);
 
 } // namespace adbhost
+
+} // namespace device

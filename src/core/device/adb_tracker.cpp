@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace device {
+
 namespace {
 
 constexpr quint16 kDefaultPort = 5037;
@@ -245,3 +247,5 @@ void AdbTracker::setProblem(QString const &problem) {
   problem_ = problem;
   emit trackingChanged(false, problem_);
 }
+
+} // namespace device

@@ -18,6 +18,8 @@
 class QProcess;
 class QTcpSocket;
 
+namespace device {
+
 // The server's port as adb itself finds it: ANDROID_ADB_SERVER_PORT when set (1 to 65535), else
 // 5037. Empty when the variable holds something else; adb then refuses to run as well.
 std::optional<quint16> adbServerPort(QByteArray const &variable);
@@ -86,4 +88,6 @@ private:
   QString problem_;
 };
 
-Q_DECLARE_METATYPE(std::vector<adbhost::Device>)
+} // namespace device
+
+Q_DECLARE_METATYPE(std::vector<device::adbhost::Device>)

@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+namespace device {
+
 namespace {
 
 std::string const kApp(kDeviceAppFolder);
@@ -52,3 +54,5 @@ std::vector<std::string> deviceCommandLines(DeviceCommand command, std::string_v
   }
   return {};
 }
+
+} // namespace device

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace device {
+
 // Where the receiver keeps the programs Rovanta installs, and the port of its GNSS chip.
 inline constexpr std::string_view kDeviceAppFolder = "/vendor/app";
 inline constexpr std::string_view kGnssSerialPort = "/dev/ttyHSL1";
@@ -26,3 +28,5 @@ enum class DeviceCommand {
 
 // The command lines of `command`, in the order they are sent, each beginning with `adb`.
 std::vector<std::string> deviceCommandLines(DeviceCommand command, std::string_view adb);
+
+} // namespace device

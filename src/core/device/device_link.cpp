@@ -1,23 +1,25 @@
 #include "device_link.h"
 
-#include "core/console/console.h"
+#include "core/console/line_console.h"
 #include "core/device/adb_tracker.h"
 #include "core/device/device_words.h"
 #include "core/device/receiver_option.h"
 #include "core/device/receiver_status.h"
-#include "core/text/ansi_text.h"
 
 #include "platform/tool_names.h"
 
-DeviceLink::DeviceLink(Console &console, QObject *parent)
+namespace device {
+
+DeviceLink::DeviceLink(console::LineConsole &console, QObject *parent)
     : QObject(parent), console_(console),
       tracker_(new AdbTracker(QString::fromLatin1(platform::kAdb.data(), qsizetype(platform::kAdb.size())), this)) {
-  connect(&console, &Console::chunkShown, this,
-          [this](ConsoleChunk const &chunk) { take(chunk.pipeIndex, chunk.raw); });
+  connect(&console, &console::LineConsole::chunkShown, this,
+          [this](console::ConsoleChunk const &chunk) { take(chunk.pipeIndex, chunk.raw); });
   connect(tracker_, &AdbTracker::devicesChanged, this, &DeviceLink::followReceivers);
   connect(tracker_, &AdbTracker::trackingChanged, this, &DeviceLink::followReceivers);
-  tracker_->start();
 }
+
+void DeviceLink::start() { tracker_->start(); }
 
 DeviceLink::~DeviceLink() = default;
 
@@ -124,8 +126,7 @@ void DeviceLink::sendFastboot(std::string_view tail) {
 void DeviceLink::sendLine(std::string const &line) {
   // With several receivers attached, adb and fastboot refuse to guess which one is meant.
   bool addressed = !chosen_.empty() && receivers_.size() > 1;
-  console_.submit(
-      fromAnsi(addressed ? withReceiverOption(line, serialWord(chosen_, platform::kCmdInterpreter)) : line));
+  console_.submitLine(addressed ? withReceiverOption(line, serialWord(chosen_, platform::kConsoleQuoting)) : line);
 }
 
 void DeviceLink::take(int pipeIndex, std::string const &chunk) {
@@ -162,3 +163,5 @@ void DeviceLink::take(int pipeIndex, std::string const &chunk) {
   for (FastbootEvent const &event : fastbootLines_[pipeIndex].take(chunk))
     emit fastbootEvent(event);
 }
+
+} // namespace device

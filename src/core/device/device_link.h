@@ -15,8 +15,13 @@
 #include <string>
 #include <vector>
 
+namespace console {
+class LineConsole;
+}
+
+namespace device {
+
 class AdbTracker;
-class Console;
 
 enum class DeviceState { Disconnected, Connected };
 
@@ -24,10 +29,13 @@ class DeviceLink : public QObject {
   Q_OBJECT
 
 public:
-  // Reads every chunk `console` shows; `console` must outlive the link. Starts following the adb
-  // server's device list at once.
-  explicit DeviceLink(Console &console, QObject *parent = nullptr);
+  // Reads every chunk `console` shows and sends its lines there; `console` must outlive the link.
+  // Until start(), the words in the console alone decide.
+  explicit DeviceLink(console::LineConsole &console, QObject *parent = nullptr);
   ~DeviceLink() override;
+
+  // Starts following the adb server's device list, on the port adb itself uses.
+  void start();
 
   DeviceState state() const { return state_; }
   bool isConnected() const { return state_ == DeviceState::Connected; }
@@ -87,7 +95,7 @@ private:
   void followReceivers();
   void endConnection(QString const &fallbackText);
 
-  Console &console_;
+  console::LineConsole &console_;
   AdbTracker *tracker_ = nullptr;
   bool following_ = false; // the state last came from the adb server's list
   bool session_ = false;   // Connect was chosen, and neither Disconnect nor a reboot from fastboot since
@@ -99,3 +107,5 @@ private:
   int failureLines_ = 0;
   FastbootLineReader fastbootLines_[2];
 };
+
+} // namespace device

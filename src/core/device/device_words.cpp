@@ -1,5 +1,7 @@
 #include "device_words.h"
 
+namespace device {
+
 namespace {
 
 bool contains(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
@@ -33,3 +35,5 @@ ChunkVerdict checkDeviceWords(std::string_view chunk) {
 }
 
 bool reachesOddCount(int before, int after) { return after - before >= 2 || (after > before && after % 2 != 0); }
+
+} // namespace device

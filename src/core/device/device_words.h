@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace device {
+
 enum class DeviceWord {
   None,
   Failure,   // the device did not answer
@@ -29,3 +31,5 @@ ChunkVerdict checkDeviceWords(std::string_view chunk);
 // connection attempt makes adb print two failure lines, and the user hears of it once, however
 // the lines are split into chunks.
 bool reachesOddCount(int before, int after);
+
+} // namespace device

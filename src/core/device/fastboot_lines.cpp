@@ -5,6 +5,8 @@
 #include <charconv>
 #include <utility>
 
+namespace device {
+
 namespace {
 
 using Kind = FastbootEvent::Kind;
@@ -191,3 +193,5 @@ std::vector<FastbootEvent> FastbootLineReader::take(std::string_view chunk) {
     report(false);
   return fresh;
 }
+
+} // namespace device

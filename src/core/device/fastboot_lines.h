@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace device {
+
 struct FastbootEvent {
   enum class Kind {
     Sending,  // partition, chunk and chunks (0 when not sparse), kilobytes (-1 when not given)
@@ -44,3 +46,5 @@ private:
   std::string line_;         // the line read so far, without its end
   std::size_t reported_ = 0; // events of line_ already reported
 };
+
+} // namespace device

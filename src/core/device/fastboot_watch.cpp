@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace device {
+
 namespace {
 
 // fastboot answers `devices` at once; one that hangs is ended so that polling goes on.
@@ -84,3 +86,5 @@ void FastbootWatch::onFinished(QString const &problem) {
   }
   emit devicesSeen(list.devices);
 }
+
+} // namespace device

@@ -12,6 +12,8 @@
 
 class QProcess;
 
+namespace device {
+
 class FastbootWatch : public QObject {
   Q_OBJECT
 
@@ -42,3 +44,5 @@ private:
   QProcess *process_ = nullptr;
   bool active_ = false;
 };
+
+} // namespace device

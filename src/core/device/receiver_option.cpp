@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace device {
+
 namespace {
 
 bool startsWithTool(std::string_view line, std::string_view tool) {
@@ -24,17 +26,10 @@ std::string withReceiverOption(std::string_view line, std::string_view serialWor
   return std::string(line);
 }
 
-std::string serialWord(std::string_view serial, bool forCmd) {
+std::string serialWord(std::string_view serial, platform::Quoting quoting) {
   if (!serial.empty() && std::all_of(serial.begin(), serial.end(), plain))
     return std::string(serial);
-  char const quote = forCmd ? '"' : '\'';
-  std::string word(1, quote);
-  for (char c : serial) {
-    if (c != quote)
-      word += c;
-    else if (!forCmd)
-      word += "'\\''";
-  }
-  word += quote;
-  return word;
+  return platform::quotedWord(serial, quoting);
 }
+
+} // namespace device

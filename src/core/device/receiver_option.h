@@ -2,8 +2,12 @@
 // after the tool's name.
 #pragma once
 
+#include "platform/interpreter_words.h"
+
 #include <string>
 #include <string_view>
+
+namespace device {
 
 // `line` with " -s " and `serialWord` inserted after the adb or fastboot path it begins with (the
 // path followed by a blank or the end of the line); any other line is returned unchanged.
@@ -13,4 +17,6 @@ std::string withReceiverOption(std::string_view line, std::string_view serialWor
 // and ". _ : -" (as USB and network serials do), otherwise in single quotes for sh (a quote inside
 // becoming '\'') or double quotes for cmd.exe (which has no escape for a double quote, so those
 // are left out).
-std::string serialWord(std::string_view serial, bool forCmd);
+std::string serialWord(std::string_view serial, platform::Quoting quoting);
+
+} // namespace device

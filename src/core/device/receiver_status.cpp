@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace device {
+
 namespace {
 
 QString describe(adbhost::Device const &device, bool connected) {
@@ -92,3 +94,5 @@ QString fastbootStatusText(std::vector<adbhost::Device> const &devices) {
     return QStringLiteral("%1 is in fastboot mode").arg(serials.front());
   return QStringLiteral("%1 are in fastboot mode").arg(serials.join(QStringLiteral(", ")));
 }
+
+} // namespace device

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace device {
+
 // The receiver with `serial` among `devices`; null when the serial is empty or not listed.
 adbhost::Device const *findReceiver(std::vector<adbhost::Device> const &devices, std::string const &serial);
 
@@ -30,3 +32,5 @@ QString receiverMenuText(adbhost::Device const &device);
 
 // What the flash dialog says of the receivers `fastboot devices` lists.
 QString fastbootStatusText(std::vector<adbhost::Device> const &devices);
+
+} // namespace device

@@ -8,25 +8,25 @@ namespace benchflash {
 
 namespace {
 
-Receiver receiverOf(adbhost::Device const &device, bool inFastboot) {
+Receiver receiverOf(device::adbhost::Device const &device, bool inFastboot) {
   return {device.serial, device.model.empty() ? device.product : device.model, device.usb, inFastboot};
 }
 
 } // namespace
 
-std::vector<Receiver> flashableReceivers(std::vector<adbhost::Device> const &adbList,
-                                         std::vector<adbhost::Device> const &fastbootList) {
+std::vector<Receiver> flashableReceivers(std::vector<device::adbhost::Device> const &adbList,
+                                         std::vector<device::adbhost::Device> const &fastbootList) {
   std::vector<Receiver> receivers;
-  for (adbhost::Device const &device : adbList)
-    if (device.state == adbhost::DeviceState::Device)
+  for (device::adbhost::Device const &device : adbList)
+    if (device.state == device::adbhost::DeviceState::Device)
       receivers.push_back(receiverOf(device, false));
-  for (adbhost::Device const &device : fastbootList)
-    if (device.state == adbhost::DeviceState::Fastboot && !device.serial.empty())
+  for (device::adbhost::Device const &device : fastbootList)
+    if (device.state == device::adbhost::DeviceState::Fastboot && !device.serial.empty())
       receivers.push_back(receiverOf(device, true));
   return receivers;
 }
 
-adbhost::DeviceList parseAdbDevices(std::string_view text) {
+device::adbhost::DeviceList parseAdbDevices(std::string_view text) {
   std::string list;
   while (!text.empty()) {
     std::size_t end = text.find('\n');
@@ -37,7 +37,7 @@ adbhost::DeviceList parseAdbDevices(std::string_view text) {
     list.append(line);
     list += '\n';
   }
-  return adbhost::parseDeviceList(list);
+  return device::adbhost::parseDeviceList(list);
 }
 
 std::string receiverName(std::size_t row) { return "RX" + std::to_string(row + 1); }
@@ -71,7 +71,7 @@ Selection chooseSelectors(std::vector<Receiver> const &listed, std::vector<std::
   return selection;
 }
 
-bool selects(std::string_view selector, adbhost::Device const &device) {
+bool selects(std::string_view selector, device::adbhost::Device const &device) {
   if (selector.starts_with("usb:"))
     return !device.usb.empty() && selector.substr(4) == device.usb;
   return selector == device.serial;

@@ -22,12 +22,12 @@ struct Receiver {
 
 // The receivers attached in device state (from the adb server's list) and then those in fastboot
 // mode (from `fastboot devices -l`); receivers in any other state cannot be flashed.
-std::vector<Receiver> flashableReceivers(std::vector<adbhost::Device> const &adbList,
-                                         std::vector<adbhost::Device> const &fastbootList);
+std::vector<Receiver> flashableReceivers(std::vector<device::adbhost::Device> const &adbList,
+                                         std::vector<device::adbhost::Device> const &fastbootList);
 
 // `adb devices -l` as printed: its "List of devices attached" heading and the lines of a daemon
 // starting ("* daemon ...") are left out, the rest is the server's list.
-adbhost::DeviceList parseAdbDevices(std::string_view text);
+device::adbhost::DeviceList parseAdbDevices(std::string_view text);
 
 // The rows' names: "RX1", "RX2", ...
 std::string receiverName(std::size_t row);
@@ -52,7 +52,7 @@ struct Selection {
 Selection chooseSelectors(std::vector<Receiver> const &listed, std::vector<std::size_t> const &ticked, System system);
 
 // Whether `selector` reaches `device` as fastboot lists it.
-bool selects(std::string_view selector, adbhost::Device const &device);
+bool selects(std::string_view selector, device::adbhost::Device const &device);
 
 struct Outcome {
   std::string name; // "RX2"

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-GnssFeed::GnssFeed(Console &console, DeviceLink &device, QObject *parent) : QObject(parent), device_(device) {
-  decoder_.onFix = [this](gnss::Fix const &fix) { emit fixTaken(fix); };
+GnssFeed::GnssFeed(console::Console &console, device::DeviceLink &device, QObject *parent)
+    : QObject(parent), device_(device) {
   noticeTimer_.setSingleShot(true);
   noticeTimer_.setInterval(kNoticeIntervalMs);
   connect(&noticeTimer_, &QTimer::timeout, this, [this] {
@@ -15,25 +15,100 @@ GnssFeed::GnssFeed(Console &console, DeviceLink &device, QObject *parent) : QObj
       noticeTimer_.start();
     }
   });
-  connect(&console, &Console::chunkShown, this, &GnssFeed::chunkShown);
-  connect(&device, &DeviceLink::receiversChanged, this, &GnssFeed::followReceiver);
-  connect(&device, &DeviceLink::stateChanged, this, &GnssFeed::followReceiver);
+  connect(&console, &console::Console::chunkShown, this, &GnssFeed::chunkShown);
+  connect(&device, &device::DeviceLink::receiversChanged, this, &GnssFeed::followReceiver);
+  connect(&device, &device::DeviceLink::stateChanged, this, &GnssFeed::followReceiver);
   receiver_ = device.chosenReceiver();
   connected_ = device.isConnected();
+  worker_ = std::thread(&GnssFeed::decode, this);
 }
 
-void GnssFeed::chunkShown(ConsoleChunk const &chunk) {
+GnssFeed::~GnssFeed() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  worker_.join();
+}
+
+void GnssFeed::chunkShown(console::ConsoleChunk const &chunk) {
   // Receivers print NMEA on the output; the error stream would only cut its lines.
   if (chunk.pipeIndex == 0)
     take(chunk.raw);
 }
 
 void GnssFeed::take(std::string_view bytes) {
-  std::uint64_t before = decoder_.revision();
-  decoder_.feed(bytes);
-  if (decoder_.revision() == before)
+  // A chunk without '$' changes nothing while no sentence is open: the decoder would only look
+  // for the next '$'. Any line end closes a sentence.
+  bool const dollar = bytes.find('$') != std::string_view::npos;
+  if (!dollar && !open_)
     return;
+  std::size_t const lineEnd = bytes.rfind('\n');
+  open_ = lineEnd == std::string_view::npos ? open_ || dollar : bytes.find('$', lineEnd + 1) != std::string_view::npos;
+  {
+    std::lock_guard lock(mutex_);
+    input_.emplace_back(bytes);
+  }
+  wake_.notify_one();
+}
+
+void GnssFeed::decode() {
+  gnss::NmeaDecoder decoder;
+  std::vector<gnss::Fix> fixes;
+  decoder.onFix = [&](gnss::Fix const &fix) { fixes.push_back(fix); };
+  std::uint64_t decoded = 0; // the generation the decoder holds
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stopping_ || !input_.empty(); });
+    if (stopping_)
+      return;
+    if (decoded != generation_) {
+      decoder.reset();
+      decoded = generation_;
+    }
+    std::deque<std::string> pieces;
+    pieces.swap(input_);
+    lock.unlock();
+    std::uint64_t const before = decoder.revision();
+    for (std::string const &piece : pieces)
+      decoder.feed(piece);
+    bool const used = decoder.revision() != before;
+    std::optional<gnss::FixState> state;
+    if (used)
+      state = decoder.state();
+    lock.lock();
+    // A clear while this ran: what was decoded belongs to the receiver before.
+    if (decoded != generation_) {
+      fixes.clear();
+      continue;
+    }
+    if (!used)
+      continue;
+    results_.state = std::move(state);
+    results_.counts = decoder.counts();
+    results_.fixes.insert(results_.fixes.end(), fixes.begin(), fixes.end());
+    results_.used = true;
+    fixes.clear();
+    if (!std::exchange(posted_, true))
+      QMetaObject::invokeMethod(this, &GnssFeed::takeResults, Qt::QueuedConnection);
+  }
+}
+
+void GnssFeed::takeResults() {
+  Results results;
+  {
+    std::lock_guard lock(mutex_);
+    results = std::exchange(results_, Results());
+    posted_ = false;
+  }
+  if (!results.used)
+    return;
+  state_ = std::move(*results.state);
+  counts_ = results.counts;
   sinceSentence_.start();
+  for (gnss::Fix const &fix : results.fixes)
+    emit fixTaken(fix);
   notify();
 }
 
@@ -53,7 +128,15 @@ std::optional<qint64> GnssFeed::msSinceSentence() const {
 }
 
 void GnssFeed::clear() {
-  decoder_.reset();
+  {
+    std::lock_guard lock(mutex_);
+    ++generation_;
+    input_.clear();
+    results_ = Results();
+  }
+  open_ = false;
+  state_ = gnss::FixState();
+  counts_ = gnss::NmeaDecoder::Counts();
   sinceSentence_.invalidate();
   noticeTimer_.stop();
   noticeWaiting_ = false;
@@ -62,8 +145,9 @@ void GnssFeed::clear() {
 
 void GnssFeed::followReceiver() {
   std::string const &chosen = device_.chosenReceiver();
-  bool const attached = chosen.empty() || std::any_of(device_.receivers().begin(), device_.receivers().end(),
-                                                      [&](adbhost::Device const &d) { return d.serial == chosen; });
+  bool const attached =
+      chosen.empty() || std::any_of(device_.receivers().begin(), device_.receivers().end(),
+                                    [&](device::adbhost::Device const &d) { return d.serial == chosen; });
   bool const wasConnected = std::exchange(connected_, device_.isConnected());
   bool const other = chosen != receiver_;
   receiver_ = chosen;

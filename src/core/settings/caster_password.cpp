@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace settings {
+
 namespace {
 
 std::u16string const kEntry = u"NTRIP caster password";
@@ -83,3 +85,5 @@ QString CasterPasswordStore::store(QString const &password) {
   held_ = true;
   return {};
 }
+
+} // namespace settings

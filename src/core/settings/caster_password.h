@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+namespace settings {
+
 class CasterPasswordStore {
 public:
   CasterPasswordStore();
@@ -31,3 +33,5 @@ private:
   struct Load;
   std::shared_ptr<Load> load_; // the read under way, shared with the keychain's answer
 };
+
+} // namespace settings

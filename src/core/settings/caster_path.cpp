@@ -1,6 +1,6 @@
 #include "caster_path.h"
 
-namespace ntrip {
+namespace settings {
 
 std::string defaultCasterPath() {
   return ComposeCasterPath({"", "", "127.0.0.1", "2101", "RTCM3", std::string(kDefaultSentence)});
@@ -39,4 +39,4 @@ CasterPathParts SplitCasterPath(std::string_view path) {
   return parts;
 }
 
-} // namespace ntrip
+} // namespace settings

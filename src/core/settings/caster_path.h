@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace ntrip {
+namespace settings {
 
 struct CasterPathParts {
   std::string user;
@@ -36,4 +36,4 @@ std::string ComposeCasterPath(CasterPathParts const &parts);
 // password may hold "@", ":" and "/", and a sentence ":". Paths of any length are split whole.
 CasterPathParts SplitCasterPath(std::string_view path);
 
-} // namespace ntrip
+} // namespace settings

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace ntrip {
+namespace settings {
 
 void pushHistoryEntry(History &history, std::string const &text) {
   // Every equal entry goes and the rest close up towards the front, so that no copy stays behind
@@ -21,4 +21,4 @@ std::vector<std::string> shownEntries(History const &history) {
   return shown;
 }
 
-} // namespace ntrip
+} // namespace settings

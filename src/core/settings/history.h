@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace ntrip {
+namespace settings {
 
 inline constexpr int kHistorySize = 10;
 using History = std::array<std::string, kHistorySize>;
@@ -18,4 +18,4 @@ void pushHistoryEntry(History &history, std::string const &text);
 // The non-empty entries, most recent first, as a list offers them.
 std::vector<std::string> shownEntries(History const &history);
 
-} // namespace ntrip
+} // namespace settings

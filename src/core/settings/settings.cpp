@@ -7,6 +7,8 @@
 
 #include <utility>
 
+namespace settings {
+
 namespace {
 
 constexpr char const *kDefaultPosition[] = {"25.06186550", "121.64574778", "136.969"};
@@ -16,12 +18,12 @@ constexpr char const *kDefaultPosition[] = {"25.06186550", "121.64574778", "136.
 template <typename SettingsT, typename Visit> void forEachKey(SettingsT &s, Visit &&visit) {
   NtripSettings defaults;
   auto &n = s.ntrip;
-  visit("ntrip", "path", n.casterPath, ntrip::defaultCasterPath());
-  for (int i = 0; i < ntrip::kHistorySize; ++i)
+  visit("ntrip", "path", n.casterPath, defaultCasterPath());
+  for (int i = 0; i < kHistorySize; ++i)
     visit("ntrip", "hosthist" + std::to_string(i), n.hostHistory[std::size_t(i)], std::string());
-  for (int i = 0; i < ntrip::kHistorySize; ++i)
+  for (int i = 0; i < kHistorySize; ++i)
     visit("ntrip", "mntphist" + std::to_string(i), n.mountpointHistory[std::size_t(i)], std::string());
-  visit("ntrip", "gxgga", n.sentence, std::string(ntrip::kDefaultSentence));
+  visit("ntrip", "gxgga", n.sentence, std::string(kDefaultSentence));
   visit("ntrip", "outmode", n.outMode, defaults.outMode);
   visit("ntrip", "failstart", n.failStart, defaults.failStart);
   visit("ntrip", "fixrate", n.fixrate, defaults.fixrate);
@@ -70,9 +72,9 @@ Settings readSettingsFile(std::string const &path, std::string *problem) {
 
 SettingsWrite writeSettingsFile(Settings const &settings, std::string const &path) {
   Settings stored = settings;
-  ntrip::CasterPathParts parts = ntrip::SplitCasterPath(stored.ntrip.casterPath);
+  CasterPathParts parts = SplitCasterPath(stored.ntrip.casterPath);
   parts.password.clear();
-  stored.ntrip.casterPath = ntrip::ComposeCasterPath(parts);
+  stored.ntrip.casterPath = ComposeCasterPath(parts);
   SettingsWrite result;
   // Read again: lines edited by hand while the program ran are kept.
   platform::ProfileFile file = platform::ProfileFile::load(path, &result.unreadable);
@@ -85,20 +87,20 @@ SettingsWrite writeSettingsFile(Settings const &settings, std::string const &pat
 
 void SettingsStore::load() {
   std::string problem;
-  values_ = readSettingsFile(toAnsi(readFrom_), &problem);
+  values_ = readSettingsFile(text::toAnsi(readFrom_), &problem);
   readProblem_ = QString::fromStdString(problem);
-  passwordAsked_ = !ntrip::SplitCasterPath(values_.ntrip.casterPath).password.empty();
+  passwordAsked_ = !SplitCasterPath(values_.ntrip.casterPath).password.empty();
 }
 
 void SettingsStore::awaitPassword() {
   // A second caller while the first waits (a close during the dialog's wait) waits for the same answer.
   if (!std::exchange(passwordAsked_, true))
     passwords_.startLoad([this](QString const &stored) {
-      ntrip::CasterPathParts now = ntrip::SplitCasterPath(values_.ntrip.casterPath);
+      CasterPathParts now = SplitCasterPath(values_.ntrip.casterPath);
       if (stored.isEmpty() || !now.password.empty())
         return;
-      now.password = toAnsi(stored);
-      values_.ntrip.casterPath = ntrip::ComposeCasterPath(now);
+      now.password = text::toAnsi(stored);
+      values_.ntrip.casterPath = ComposeCasterPath(now);
     });
   passwords_.finishLoad();
 }
@@ -107,10 +109,10 @@ SettingsStore::SaveOutcome SettingsStore::save() {
   SaveOutcome outcome;
   if (passwordAsked_)
     awaitPassword(); // a read under way ends first: its answer may fill the path
-  ntrip::CasterPathParts parts = ntrip::SplitCasterPath(values_.ntrip.casterPath);
+  CasterPathParts parts = SplitCasterPath(values_.ntrip.casterPath);
   // A password this run neither asked the keychain for nor was given stays there as it is.
   if (passwordAsked_ || !parts.password.empty()) {
-    QString problem = passwords_.store(fromAnsi(parts.password));
+    QString problem = passwords_.store(text::fromAnsi(parts.password));
     if (!problem.isEmpty() && !keychainProblemTold_) {
       keychainProblemTold_ = true;
       outcome.keychainProblem = problem;
@@ -122,10 +124,12 @@ SettingsStore::SaveOutcome SettingsStore::save() {
     outcome.unreadable = readProblem_;
     return outcome;
   }
-  SettingsWrite written = writeSettingsFile(values_, toAnsi(path_));
+  SettingsWrite written = writeSettingsFile(values_, text::toAnsi(path_));
   outcome.fileError = written.error;
   outcome.unreadable = QString::fromStdString(written.unreadable);
   if (outcome.fileError == 0 && outcome.unreadable.isEmpty() && readFrom_ != path_ && !std::exchange(movedTold_, true))
     outcome.movedFrom = readFrom_;
   return outcome;
 }
+
+} // namespace settings

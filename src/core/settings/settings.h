@@ -11,10 +11,12 @@
 #include <array>
 #include <string>
 
+namespace settings {
+
 struct NtripSettings {
   std::string casterPath; // "user:password@address:port/mountpoint:gga"
-  ntrip::History hostHistory;
-  ntrip::History mountpointHistory;
+  History hostHistory;
+  History mountpointHistory;
   std::string sentence; // the GGA sentence field
   // The selected items of the dialog's lists: -1 when none is selected.
   long outMode = 0;
@@ -95,3 +97,5 @@ private:
   bool keychainProblemTold_ = false;
   bool movedTold_ = false;
 };
+
+} // namespace settings

@@ -2,6 +2,8 @@
 
 #include "platform/codepage.h"
 
+namespace text {
+
 std::string toAnsi(QString const &text) { return platform::wideToAnsi(text.toStdU16String()); }
 
 std::string toAnsiAsRead(QString const &shown, std::string_view original) {
@@ -13,3 +15,5 @@ QString fromAnsi(std::string_view text) {
   // Not QString::fromStdU16String: it would take a leading U+FEFF for a byte-order mark and drop it.
   return QString(reinterpret_cast<QChar const *>(wide.data()), qsizetype(wide.size()));
 }
+
+} // namespace text

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace text {
+
 std::string toAnsi(QString const &text);
 // A leading U+FEFF is kept as text: console output and settings values carry no byte-order mark.
 QString fromAnsi(std::string_view text);
@@ -15,3 +17,5 @@ QString fromAnsi(std::string_view text);
 // letter in a hand-edited file on a UTF-8 system) is not replaced by U+FFFD unless the user edits
 // the field; toAnsi(`shown`) otherwise.
 std::string toAnsiAsRead(QString const &shown, std::string_view original);
+
+} // namespace text
