@@ -1,10 +1,11 @@
 // How the console's reader thread sleeps until there is something to do: output on either pipe,
 // the interpreter's end, or a wake-up from another thread. Between these the thread takes no
-// processor time and is not woken (POSIX), or is woken less and less often while nothing comes
-// (Windows, whose anonymous pipes cannot be waited on).
+// processor time and is not woken.
 #pragma once
 
 #include "console_pipe.h"
+
+#include <string>
 
 namespace platform {
 
@@ -23,28 +24,29 @@ public:
   };
 
   // Blocks until one of the events. POSIX: poll() on the pipes whose writers are still there, the
-  // interpreter (a pidfd) and a self-pipe. Windows: a wait on the wake-up event and the
-  // interpreter's process for a time that doubles from 1 ms to kSlowestLookMs while nothing came,
-  // then a look at the pipes. `found` says whether the last look found output; it brings the next
-  // look back to 1 ms.
-  Event wait(bool found);
+  // interpreter (a pidfd) and a self-pipe. Windows, whose anonymous pipes cannot be waited on: a
+  // thread per pipe blocks in a read of one byte, which it keeps for read(); the wait is on those
+  // reads, the interpreter's process and a wake-up event, and the reads still blocked when it ends
+  // are cancelled (CancelSynchronousIo), so that the pipes are the caller's again.
+  Event wait();
+  // What waits in pipe `index` (0 output, 1 error), at most `cap` bytes: pipeReadAvailable(), after
+  // the byte a Windows wait took from it. Never blocks.
+  std::string read(int index, std::size_t cap);
   // From any thread: makes the current or next wait() return Woken.
   void wake();
   // Looks, without waiting, whether the interpreter has ended since; true once, as wait() says it.
   // For the reader while output flows and it does not wait.
   bool endedNow();
 
-  // Windows: the longest pause between two looks at the pipes while nothing comes.
-  static constexpr int kSlowestLookMs = 250;
-
 private:
   ProcessInfo const &interpreter_;
   bool ended_ = false;
-#ifdef _WIN32
-  NativeHandle event_ = kNoHandle;
-  int pauseMs_ = 1;
-#else
   NativeHandle pipes_[2];
+#ifdef _WIN32
+  struct Watch; // one pipe's blocking read, on a thread of its own
+  Watch *watches_[2] = {nullptr, nullptr};
+  NativeHandle event_ = kNoHandle;
+#else
   bool pipeOpen_[2] = {true, true}; // false once every writer has gone and nothing is left
   int wakeRead_ = -1;
   int wakeWrite_ = -1;

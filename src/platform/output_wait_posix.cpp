@@ -38,7 +38,9 @@ OutputWait::~OutputWait() {
       ::close(fd);
 }
 
-OutputWait::Event OutputWait::wait(bool) {
+std::string OutputWait::read(int index, std::size_t cap) { return pipeReadAvailable(pipes_[index], cap); }
+
+OutputWait::Event OutputWait::wait() {
   pollfd fds[4];
   int pipeAt[2] = {-1, -1};
   nfds_t count = 0;

@@ -99,13 +99,15 @@ void TestCheckDialog::roverCheck() {
 void TestCheckDialog::receiversOwnFix() {
   AppFixture app;
   StreamCaster caster(StreamCaster::Style::Icy, recorded(), "Mount1");
-  // The receiver's own fix, about 104 km north of the station, wins over the typed sentence.
-  app.application().gnss().take("$GPGGA,085924.000,3300.0000,N,03446.4300,E,1,12,0.8,50.0,M,17.0,M,,*64\r\n");
   QString findings;
   openThrough(app, app.main().roverAction, [&] {
     NtripOptionsDialog &d = app.ntrip();
     fill(d, caster.port(), "Mount1");
     d.sentenceEdit->setText("$GPGGA,085924.000,3206.0000,N,03446.4300,E,1,12,0.8,50.0,M,17.0,M,,*5B");
+    // The receiver's own fix, about 104 km north of the station, wins over the typed sentence. It
+    // comes once the dialog is open: the link settling at start-up clears the fix state.
+    app.application().gnss().take("$GPGGA,085924.000,3300.0000,N,03446.4300,E,1,12,0.8,50.0,M,17.0,M,,*64\r\n");
+    QVERIFY(QTest::qWaitFor([&] { return app.application().gnss().state().lastFix.has_value(); }, 5000));
     d.checkButton->click();
     QVERIFY(QTest::qWaitFor([&] { return !d.checkRunning(); }, 15000));
     findings = d.checkFindings->toPlainText();

@@ -10,6 +10,7 @@
 #include "core/console/console.h"
 #include "core/device/device_link.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,7 +68,7 @@ void TestFlashBenchDialog::flashesTheBench() {
   int const appear = 3 * testSlowdown();
   app.flash().benchAppearMs = appear * 1000;
   ReceiverTable &table = *app.flash().receiverTable;
-  QStringList verdicts, serials, paths, states;
+  QStringList verdicts, serials, paths, states, readCells;
   QString summary;
   runDialog(app, [&] {
     QVERIFY(QTest::qWaitFor([&] { return table.topLevelItemCount() == 7; }, 10000 * testSlowdown()));
@@ -90,6 +91,18 @@ void TestFlashBenchDialog::flashesTheBench() {
     QVERIFY(waitForSequence(app, 60));
     verdicts = column(table, ReceiverTable::Verdict);
     summary = app.flash().activityLabel->text();
+    // A screen reader reads each cell with its column's name, and the bars and buttons by name.
+    QAccessibleInterface *cells = QAccessible::queryAccessibleInterface(&table);
+    QVERIFY(cells && cells->tableInterface());
+    auto cellText = [&](int row, int column) {
+      QAccessibleInterface *cell = cells->tableInterface()->cellAt(row, column);
+      return cell ? cell->text(QAccessible::Name) : QString();
+    };
+    readCells = {cellText(0, ReceiverTable::Serial), cellText(0, ReceiverTable::Verdict),
+                 cellText(2, ReceiverTable::Model), cellText(4, ReceiverTable::Verdict)};
+    QWidget *bar = table.itemWidget(table.topLevelItem(1), ReceiverTable::Progress);
+    QVERIFY(bar);
+    readCells << bar->accessibleName();
     app.flash().okButton->click();
   });
   QCOMPARE(column(table, ReceiverTable::Name), (QStringList{"RX1", "RX2", "RX3", "RX4", "RX5", "RX6", "RX7"}));
@@ -101,6 +114,9 @@ void TestFlashBenchDialog::flashesTheBench() {
   QCOMPARE(verdicts,
            (QStringList{"done", never, "done", "done", "failed: FAILED (remote: 'partition table doesn't exist')",
                         "done", "failed: FAILED (Write to device failed (No such device))"}));
+  QCOMPARE(readCells,
+           (QStringList{"Serial: RXSLOW02", "Verdict: done", "Model: GNSS_RX",
+                        "Verdict: failed: FAILED (remote: 'partition table doesn't exist')", "RX2 progress"}));
   QRegularExpression expected(
       QStringLiteral("^4 of 7 receivers flashed in \\d+:\\d\\d; RX2 ") + never +
       QStringLiteral("; RX5 failed: FAILED \\(remote: 'partition table doesn't exist'\\); RX7 failed: FAILED "

@@ -1,5 +1,5 @@
-// The console reader's wait on Win32: looks that back off while nothing comes, a wake-up from
-// another thread, and the interpreter's end.
+// The console reader's wait on Win32: no look at all while nothing comes, output found as it comes
+// (the byte the wait took handed on first), a wake-up from another thread, and the interpreter's end.
 #include "output_wait.h"
 #include "test_support.h"
 
@@ -18,7 +18,7 @@ namespace {
 OutputWait::Event waitForEvent(OutputWait &wait, int &looks, DWORD timeoutMs = 5000) {
   ULONGLONG end = ::GetTickCount64() + timeoutMs;
   for (;;) {
-    OutputWait::Event event = wait.wait(false);
+    OutputWait::Event event = wait.wait();
     if (event != OutputWait::Event::Output || ::GetTickCount64() >= end)
       return event;
     ++looks;
@@ -36,7 +36,7 @@ TEST_CASE("the reader's wait sleeps longer while nothing comes and wakes for a l
   CHECK(test::readUntil(console.pipes.stdoutRead, "\n").find("flags=") == 0);
   OutputWait wait(console.pipes.stdoutRead, console.pipes.stderrRead, console.info);
 
-  SUBCASE("idle, the looks thin out to one every kSlowestLookMs") {
+  SUBCASE("idle, the wait ends only for a wake-up") {
     int looks = 0;
     std::thread waker([&] {
       ::Sleep(2000);
@@ -44,21 +44,25 @@ TEST_CASE("the reader's wait sleeps longer while nothing comes and wakes for a l
     });
     CHECK(waitForEvent(wait, looks) == OutputWait::Event::Woken);
     waker.join();
-    // 1, 2, 4 ... 128 ms, then 250 ms: about 14 in two seconds, where a 10 ms poll would look 200 times.
-    CHECK(looks < 30);
+    CHECK(looks == 0);
   }
 
-  SUBCASE("output is found at the next look, however long the pause had grown") {
-    ::Sleep(1000);
+  SUBCASE("output ends the wait and is read whole, also after a wake-up cancelled the reads") {
     std::atomic<bool> stop = false;
-    REQUIRE(pipeWriteLine(console.pipes.stdinWrite, "echoed", stop) == 0);
-    ULONGLONG start = ::GetTickCount64();
-    std::string got;
-    while (got.find("echoed") == std::string::npos && ::GetTickCount64() - start < 5000) {
-      wait.wait(false);
-      got += pipeReadAvailable(console.pipes.stdoutRead, 4096);
+    for (std::string line : {"first", "second"}) {
+      INFO(line);
+      wait.wake();
+      REQUIRE(wait.wait() == OutputWait::Event::Woken);
+      CHECK(wait.read(0, 4096).empty());
+      REQUIRE(pipeWriteLine(console.pipes.stdinWrite, line, stop) == 0);
+      ULONGLONG start = ::GetTickCount64();
+      std::string got;
+      while (got.size() < line.size() + 2 && ::GetTickCount64() - start < 5000) {
+        CHECK(wait.wait() == OutputWait::Event::Output);
+        got += wait.read(0, 4096);
+      }
+      CHECK(got == line + "\r\n");
     }
-    CHECK(got.find("echoed") != std::string::npos);
   }
 
   SUBCASE("the interpreter's end is said once, and at once") {

@@ -141,7 +141,6 @@ void Console::submit(QString const &line, std::string bytes) {
   }
   if (writer_) {
     writer_->post(std::move(bytes));
-    reader_->expectOutput();
     if (!sent.isEmpty())
       sentLines_.add(sent, SentLines::Clock::now());
   }

@@ -13,8 +13,7 @@ namespace console {
 ConsoleReader::ConsoleReader(platform::NativeHandle stdoutRead, platform::NativeHandle stderrRead,
                              platform::ProcessInfo const &interpreter, std::function<void()> ready,
                              std::function<void()> ended)
-    : pipes_{stdoutRead, stderrRead}, ready_(std::move(ready)), ended_(std::move(ended)),
-      wait_(stdoutRead, stderrRead, interpreter) {
+    : ready_(std::move(ready)), ended_(std::move(ended)), wait_(stdoutRead, stderrRead, interpreter) {
   start(QThread::HighPriority);
 }
 
@@ -35,8 +34,6 @@ void ConsoleReader::markDrained() {
   }
   wait_.wake();
 }
-
-void ConsoleReader::expectOutput() { wait_.wake(); }
 
 std::vector<ConsoleChunk> ConsoleReader::takeChunks(bool *drained) {
   std::vector<ConsoleChunk> taken;
@@ -70,8 +67,7 @@ void ConsoleReader::queue(ConsoleChunk chunk) {
 }
 
 void ConsoleReader::run() {
-  bool flowing = false;   // the last pass found output
-  bool sinceWait = false; // output was found since the last wait
+  bool flowing = false; // the last pass found output
   for (;;) {
     bool drainWanted;
     {
@@ -87,7 +83,7 @@ void ConsoleReader::run() {
       if (!waitForRoom())
         return;
       ConsoleChunk chunk;
-      chunk.raw = platform::pipeReadAvailable(pipes_[pipe], kReadCap);
+      chunk.raw = wait_.read(pipe, kReadCap);
       if (chunk.raw.empty())
         continue;
       found = true;
@@ -99,7 +95,7 @@ void ConsoleReader::run() {
     // While text flows the pipes are read again at once: a pause here would cap reading at a
     // pipe's size per pause.
     if (found) {
-      flowing = sinceWait = true;
+      flowing = true;
       // Whatever the interpreter left running may keep the pipes full after it has gone.
       if (wait_.endedNow())
         ended_();
@@ -120,7 +116,7 @@ void ConsoleReader::run() {
         return;
       continue;
     }
-    if (wait_.wait(std::exchange(sinceWait, false)) == platform::OutputWait::Event::InterpreterEnded)
+    if (wait_.wait() == platform::OutputWait::Event::InterpreterEnded)
       ended_();
   }
 }

@@ -59,8 +59,6 @@ public:
   // Marks the end of the next pass that finds both pipes empty: every chunk written to the pipes
   // before the call is then queued, and the takeChunks() that takes the last of them says so.
   void markDrained();
-  // A line was sent to the interpreter: its answer is on the way (Windows looks sooner).
-  void expectOutput();
 
 protected:
   void run() override;
@@ -70,7 +68,6 @@ private:
   bool waitForRoom();
   void queue(ConsoleChunk chunk);
 
-  platform::NativeHandle pipes_[2];
   std::function<void()> ready_;
   std::function<void()> ended_;
   platform::StreamDecoder decoders_[2];

@@ -48,7 +48,13 @@ void GnssFeed::take(std::string_view bytes) {
   open_ = lineEnd == std::string_view::npos ? open_ || dollar : bytes.find('$', lineEnd + 1) != std::string_view::npos;
   {
     std::lock_guard lock(mutex_);
-    input_.emplace_back(bytes);
+    std::string copy;
+    if (!spare_.empty()) {
+      copy = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    copy.assign(bytes);
+    input_.push_back(std::move(copy));
   }
   wake_.notify_one();
 }
@@ -78,6 +84,9 @@ void GnssFeed::decode() {
     if (used)
       state = decoder.state();
     lock.lock();
+    for (std::string &piece : pieces)
+      if (spare_.size() < kSpareBuffers)
+        spare_.push_back(std::move(piece));
     // A clear while this ran: what was decoded belongs to the receiver before.
     if (decoded != generation_) {
       fixes.clear();

@@ -32,6 +32,8 @@ class GnssFeed : public QObject {
 public:
   // Longest pause between two change notices while sentences arrive.
   static constexpr int kNoticeIntervalMs = 500;
+  // Chunk buffers kept for reuse.
+  static constexpr std::size_t kSpareBuffers = 8;
 
   // `console` and `device` must outlive the feed.
   GnssFeed(console::Console &console, device::DeviceLink &device, QObject *parent = nullptr);
@@ -75,6 +77,9 @@ private:
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::string> input_;
+  // Buffers the decoder is done with, kept with their room: a fresh megabyte for every chunk
+  // would cost the window a page fault for every 4 KiB of it.
+  std::vector<std::string> spare_;
   std::uint64_t generation_ = 0; // grows with every clear: results of an older one are dropped
   bool stopping_ = false;
   bool posted_ = false; // takeResults() is queued
