@@ -162,6 +162,8 @@ double longestGap(std::vector<QByteArray> const &frames, double *checkSeconds) {
   QTemporaryDir dir;
   QDir::setCurrent(dir.path());
   qputenv("COMSPEC", "/bin/sh");
+  // Port 0 is no port: the program follows no adb server, not the machine's own.
+  qputenv("ANDROID_ADB_SERVER_PORT", "0");
   auto app = std::make_unique<Application>(dir.filePath(QStringLiteral("bench.ini")));
   NtripOptionsDialog &dialog = app->ntripDialog();
   QElapsedTimer clock;

@@ -292,6 +292,8 @@ int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Rovanta"));
   qputenv("COMSPEC", "/bin/sh");
+  // Port 0 is no port: the program follows no adb server, not the machine's own.
+  qputenv("ANDROID_ADB_SERVER_PORT", "0");
   messages::setResponder([](messages::Box const &box) {
     std::fprintf(stderr, "unexpected box: %s\n", qPrintable(box.text));
     return messages::Answer::Ok;

@@ -48,6 +48,8 @@ int main(int argc, char *argv[]) {
   QTemporaryDir dir;
   QDir::setCurrent(dir.path());
   qputenv("COMSPEC", "/bin/sh");
+  // Port 0 is no port: the program follows no adb server, not the machine's own.
+  qputenv("ANDROID_ADB_SERVER_PORT", "0");
   copyTools(dir.filePath(QStringLiteral("adbtool")));
   writeFile(dir.filePath(QStringLiteral("adbtool/scenario")), "connected");
   writeFile(dir.filePath(QStringLiteral("adbtool/flash-style")), "silent");

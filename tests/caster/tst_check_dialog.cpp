@@ -57,6 +57,7 @@ class TestCheckDialog : public QObject {
 private slots:
   void roverCheck();
   void receiversOwnFix();
+  void verdictFirstWhileRunning();
   void baseCheck_data();
   void baseCheck();
   void cancelEndsTheCheck();
@@ -117,6 +118,24 @@ void TestCheckDialog::receiversOwnFix() {
   QVERIFY2(findings.contains("The station is 103.9 km from the rover (the receiver's last fix): that is long for "
                              "single-base RTK (over 30 km); a fix will be slow to come or will not come."),
            qPrintable(findings));
+}
+
+void TestCheckDialog::verdictFirstWhileRunning() {
+  AppFixture app;
+  // One byte a millisecond: the check runs for seconds, its findings refreshed meanwhile.
+  StreamCaster caster(StreamCaster::Style::Drip, recorded(), "Mount1");
+  QString during, description;
+  openThrough(app, app.main().roverAction, [&] {
+    NtripOptionsDialog &d = app.ntrip();
+    fill(d, caster.port(), "Mount1");
+    d.checkButton->click();
+    QVERIFY(QTest::qWaitFor([&] { return d.checkFindings->toPlainText().endsWith("\nStill checking..."); }, 10000));
+    during = d.checkFindings->toPlainText();
+    description = d.checkFindings->accessibleDescription();
+    QVERIFY(d.checkRunning());
+  });
+  QCOMPARE(description, during.section('\n', 0, 0));
+  QVERIFY2(!during.startsWith("Checking") && !during.startsWith("Still"), qPrintable(during));
 }
 
 void TestCheckDialog::baseCheck_data() {
