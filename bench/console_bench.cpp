@@ -18,6 +18,8 @@
 #include "mainwindow/main_window.h"
 #include "ui/messages.h"
 
+#include "process_status.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
@@ -50,22 +52,7 @@ struct Memory {
   qint64 now = 0, peak = 0;
 };
 
-Memory memory() {
-  Memory m;
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly))
-    return m;
-  for (QByteArray const &line : status.readAll().split('\n')) {
-    auto kib = [&](char const *key) {
-      return line.mid(qsizetype(strlen(key))).trimmed().split(' ').first().toLongLong() * 1024;
-    };
-    if (line.startsWith("VmRSS:"))
-      m.now = kib("VmRSS:");
-    else if (line.startsWith("VmHWM:"))
-      m.peak = kib("VmHWM:");
-  }
-  return m;
-}
+Memory memory() { return {processStatusBytes("VmRSS:"), processStatusBytes("VmHWM:")}; }
 
 // Forgets the peak so far, so that the next peak is the stream's.
 void resetPeak() {
@@ -292,6 +279,8 @@ int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Rovanta"));
   qputenv("COMSPEC", "/bin/sh");
+  // Port 0 is no port: the program follows no adb server, not the machine's own.
+  qputenv("ANDROID_ADB_SERVER_PORT", "0");
   messages::setResponder([](messages::Box const &box) {
     std::fprintf(stderr, "unexpected box: %s\n", qPrintable(box.text));
     return messages::Answer::Ok;

@@ -2,8 +2,9 @@
 # Cross-builds Qt for 64-bit Windows with MinGW-w64 from Debian's own sources, once, into a cache
 # outside the checkout: ~/.cache/rovanta/qt-windows-6.4.2, or $ROVANTA_QT_WINDOWS when set.
 # Only what Rovanta uses: Core, Gui, Widgets, Network and Test, the windows and offscreen platform
-# plugins; then QtKeychain with the Windows credential store, built against that Qt.
-# About 31 minutes on two cores; does nothing when the cache is complete.
+# plugins. (The caster password goes to Credential Manager directly: no QtKeychain is needed.)
+# About 31 minutes on two cores; does nothing when the cache is complete. ROVANTA_QT_JOBS sets how
+# many compiles run at once (2 by default).
 # Usage: scripts/build-qt-windows.sh [--prepare]
 #   --prepare: only install the compilers and fetch the sources (the steps that use apt), so that the
 #   build itself can run in the background while apt is used for other things.
@@ -16,13 +17,13 @@ work="$prefix.work"
 prepare_only=false
 [ "${1:-}" != --prepare ] || prepare_only=true
 qt_stamp="$prefix/rovanta-qtbase.done"
-keychain_stamp="$prefix/rovanta-qtkeychain.done"
+jobs=${ROVANTA_QT_JOBS:-2}
 
 # Parts of Qt that Rovanta does not use, left out to save a tenth of the compiles: widgets
 # and dialogs it never shows, rich-text formats, and the network's HTTP, TLS, UDP and local sockets
 # (the browser and the device list speak over plain TCP).
 unused_features=(
-  graphicsview mdiarea calendarwidget datetimeedit dockwidget wizard undoview columnview
+  graphicsview mdiarea calendarwidget datetimeedit wizard undoview columnview
   keysequenceedit splashscreen lcdnumber dial toolbox syntaxhighlighter fontcombobox textbrowser
   fontdialog colordialog errormessage progressdialog
   undogroup undostack undocommand pdf textodfwriter textmarkdownreader textmarkdownwriter movie
@@ -45,8 +46,8 @@ qt_built() { [ -f "$qt_stamp" ] && [ "$(cat "$qt_stamp")" = "${qt_options[*]}" ]
 if [ -f "$qt_stamp" ] && ! qt_built; then
   rm -rf "$prefix"
 fi
-# The cache is complete when both stamps are there; each is written last by its own step.
-if qt_built && [ -f "$keychain_stamp" ]; then
+# The stamp is written last: the cache is complete when it is there.
+if qt_built; then
   exit 0
 fi
 
@@ -86,15 +87,6 @@ if ! qt_built && [ ! -d "$qt_source" ]; then
     "$qt_source/src/plugins/platforms/windows/qwindowsintegration.cpp")" = 2 ]
 fi
 
-keychain_source=$(find "$work" -maxdepth 1 -type d -name 'qtkeychain-*' | head -n 1)
-if [ -z "$keychain_source" ]; then
-  if apt-get source -qq qtkeychain; then
-    keychain_source=$(find "$work" -maxdepth 1 -type d -name 'qtkeychain-*' | head -n 1)
-  else
-    echo "QtKeychain's source could not be fetched: the Windows build goes without a keychain," >&2
-    echo "so Rovanta says the caster password will not be remembered. Run this script again to retry." >&2
-  fi
-fi
 ! $prepare_only || exit 0
 
 if ! qt_built; then
@@ -110,22 +102,10 @@ if ! qt_built; then
     -DQt6HostInfo_DIR=/usr/lib/x86_64-linux-gnu/cmake/Qt6HostInfo \
     -DCMAKE_INSTALL_PREFIX="$prefix" \
     "${qt_options[@]}"
-  cmake --build "$work/qtbase-build" -j2
+  cmake --build "$work/qtbase-build" -j"$jobs"
   cmake --install "$work/qtbase-build"
   echo "${qt_options[*]}" >"$qt_stamp"
-  rm -rf "$work/qtbase-build" "$qt_source"
 fi
-
-[ -n "$keychain_source" ] || exit 0
-# Qt's own toolchain file sets up the cross Qt and loads the MinGW one.
-cmake -G Ninja -S "$keychain_source" -B "$work/qtkeychain-build" \
-  -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
-  -DCMAKE_INSTALL_PREFIX="$prefix" \
-  -DCMAKE_BUILD_TYPE=Release \
-  -DBUILD_WITH_QT6=ON -DBUILD_TRANSLATIONS=OFF -DBUILD_TEST_APPLICATION=OFF \
-  -DUSE_CREDENTIAL_STORE=ON
-cmake --build "$work/qtkeychain-build" -j2
-cmake --install "$work/qtkeychain-build"
-date -u +%FT%TZ >"$keychain_stamp"
-# The sources and build trees are only needed to build.
+# The sources and build tree are only needed to build.
 rm -rf "$work"
+

@@ -67,13 +67,16 @@ winepath=""
 for dir in "$qt_windows/bin" $mingw_dll_dirs; do
   winepath="$winepath;Z:$(echo "$dir" | tr / '\\')"
 done
-# The suite's programs that hold under Wine; the README says why the others do not yet.
-held='tst_cmd_console|tst_pane_text|tst_fastboot_lines|tst_adb_device_list|tst_no_keychain|tst_gga_position'
-held="$held|tst_flash_progress|tst_table_answer|tst_settings|tst_source_table|tst_browser_window"
+# Every test program built for Windows runs here but those that do not hold under Wine yet; the
+# Windows page of the docs says what was seen of each.
+not_held='tst_console|tst_command_entry|tst_device_link|tst_receivers|tst_adb_tracker|tst_fastboot_watch'
+not_held="$not_held|tst_profile_file|tst_ntrip_dialog|tst_flash_steps|tst_flash_dialog|tst_flash_download"
+not_held="$not_held|tst_flash_timeouts|tst_launcher|tst_browser_end_to_end"
+not_held="$not_held|tst_dialog_layouts_1.5x|tst_dialog_layouts_2x"
 # As in the first part: the tests that run a console do so offscreen, with no display; those that
 # need real window handles (label "display") run on the windows platform plugin, on a display and
 # with a Wine server of their own.
-WINEPATH=${winepath#;} ctest --test-dir "$build_qt" --output-on-failure -j2 --timeout 300 -LE display -R "^($held)\$"
+WINEPATH=${winepath#;} ctest --test-dir "$build_qt" --output-on-failure -j2 --timeout 300 -LE display -E "^($not_held)\$"
 "$wineserver" -w
 WINEPATH=${winepath#;} xvfb-run -a -s "-screen 0 1280x800x24" \
   ctest --test-dir "$build_qt" --output-on-failure --timeout 300 -L display

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Runs a test program on a virtual display with Qt's accessibility bridge on, as with a screen
-# reader running: the accessibility bus is started through the session bus (a private one when
-# there is none).
+# reader running: the accessibility bus is started through a private session bus.
 set -euo pipefail
-if [[ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]]; then
-  # A private session's accessibility bus puts its socket under XDG_RUNTIME_DIR, else in
-  # ~/.cache/at-spi, where another test's session ending beside this one would take it away.
+# Always a session of its own with a runtime folder of its own: the accessibility bus puts its
+# socket under XDG_RUNTIME_DIR, else in ~/.cache/at-spi, where any other session's bus (another
+# test's, a desktop's) starting or ending beside this one would take it away.
+if [[ -z "${ROVANTA_ATSPI_SESSION:-}" ]]; then
   runtime=$(mktemp -d)
   trap 'rm -rf "$runtime"' EXIT
-  XDG_RUNTIME_DIR=$runtime dbus-run-session -- "$0" "$@"
+  ROVANTA_ATSPI_SESSION=1 XDG_RUNTIME_DIR=$runtime dbus-run-session -- "$0" "$@"
   exit
 fi
 # Qt looks for the accessibility bus but does not start it; asking for its address does.

@@ -76,6 +76,7 @@ void FlashDialog::startBench(std::vector<std::size_t> const &ticked) {
     setup.name = QString::fromStdString(benchflash::receiverName(ticked[i]));
     setup.selector = selection.selectors[i];
     setup.inFastboot = listed[ticked[i]].inFastboot;
+    setup.usbPath = listed[ticked[i]].usbPath;
     for (std::size_t p = 0; p < 3; ++p)
       if (partitionBoxes[p]->isChecked())
         setup.images[p] = text::toAnsi(imageEdits[p]->text());

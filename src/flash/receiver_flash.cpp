@@ -87,6 +87,21 @@ void ReceiverFlash::takeFastbootList(std::vector<device::adbhost::Device> const 
       return;
     }
   }
+  // Some receivers report another serial in their bootloader. The one that came up at the same
+  // USB port is this one: it is addressed by its path from now on.
+  if (setup_.usbPath.empty())
+    return;
+  std::string const byPath = "usb:" + setup_.usbPath;
+  for (device::adbhost::Device const &device : devices) {
+    if (device.state == device::adbhost::DeviceState::Fastboot && benchflash::selects(byPath, device)) {
+      emit output(QStringLiteral("in fastboot mode as %1 at USB path %2")
+                      .arg(QString::fromStdString(device.serial), QString::fromStdString(setup_.usbPath)));
+      setup_.selector = byPath;
+      tick_.stop();
+      beginStep(0);
+      return;
+    }
+  }
 }
 
 void ReceiverFlash::onTick() {

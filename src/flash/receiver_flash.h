@@ -29,6 +29,7 @@ inline constexpr int kAppearMilliseconds = 60 * 1000;
 struct ReceiverFlashSetup {
   QString name;         // "RX2", as its row and the pane call it
   std::string selector; // for "-s": the serial, or "usb:PATH"
+  std::string usbPath;  // where the tools print one: follows a receiver whose serial changes
   bool inFastboot = false;
   std::array<std::string, 3> images; // boot, system, user; empty: not flashed (8-bit text)
   QString adb, fastboot;             // the tools' programs

@@ -124,8 +124,10 @@ GnssPanel::GnssPanel(GnssFeed &feed, QWidget *parent) : QDockWidget(QStringLiter
   satelliteTable->verticalHeader()->setDefaultSectionSize(satelliteTable->fontMetrics().height() + 6);
   satelliteTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
   satelliteTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-  // Measuring the contents would measure every cell again at every change of one.
-  satelliteTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  // Sized once to the captions (the values are shorter): measuring the contents would measure
+  // every cell again at every change of one.
+  satelliteTable->resizeColumnsToContents();
+  satelliteTable->horizontalHeader()->setStretchLastSection(true);
   satelliteTable->setMinimumHeight(160);
   layout->addWidget(satelliteTable, 1);
 

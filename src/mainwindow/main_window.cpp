@@ -289,13 +289,20 @@ void MainWindow::updateReceivers() {
 
   std::vector<device::adbhost::Device> const &receivers = device_.receivers();
   QStringList items;
+  // Each item's key: the serial, and how many receivers before it had the same one (adb lists
+  // receivers it may not open under one made-up serial).
   std::vector<QByteArray> serials;
+  QHash<QByteArray, int> seen;
   for (device::adbhost::Device const &receiver : receivers) {
     // An ampersand in a serial is text, not a mnemonic.
     items.append(device::receiverMenuText(receiver).replace(QLatin1Char('&'), QStringLiteral("&&")));
-    serials.push_back(QByteArray::fromStdString(receiver.serial));
+    QByteArray const serial = QByteArray::fromStdString(receiver.serial);
+    serials.push_back(serial + '\0' + QByteArray::number(seen[serial]++));
   }
-  QByteArray const chosen = QByteArray::fromStdString(device_.chosenReceiver());
+  // The first item of the chosen serial is checked; none while none is chosen.
+  std::string const &choice = device_.chosenReceiver();
+  QByteArray const chosen =
+      choice.empty() ? QByteArray() : QByteArray::fromStdString(choice) + '\0' + QByteArray::number(0);
   receiverPlaceholder_->setText(following ? QStringLiteral("No receiver attached")
                                           : QStringLiteral("Receivers are not followed"));
   // Left alone while nothing changed, so that an open menu keeps its place.
@@ -351,8 +358,10 @@ void MainWindow::updateReceivers() {
       item->setCheckable(true);
       item->setData(serials[i]);
       item->setActionGroup(receiverGroup_);
-      connect(item, &QAction::triggered, &device_,
-              [this, item] { device_.selectReceiver(item->data().toByteArray().toStdString()); });
+      connect(item, &QAction::triggered, &device_, [this, item] {
+        QByteArray const key = item->data().toByteArray();
+        device_.selectReceiver(key.left(key.indexOf('\0')).toStdString());
+      });
     }
     item->setText(items[qsizetype(i)]);
     item->setChecked(serials[i] == chosen);

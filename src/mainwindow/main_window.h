@@ -102,8 +102,8 @@ private:
   QToolButton *restartButton_ = nullptr;   // shown once the console has ended
   QLabel *receiverProblem_ = nullptr;      // why the receivers are not followed; empty while they are
   QStringList receiverItems_;              // the receiver menu's captions, as shown
-  QByteArray receiverChosen_;              // the serial checked in it
-  std::vector<QAction *> receiverActions_; // one per receiver, in the menu's order; serial as data
+  QByteArray receiverChosen_;              // the key of the item checked in it
+  std::vector<QAction *> receiverActions_; // one per receiver, in the menu's order; its key as data
   QActionGroup *receiverGroup_ = nullptr;
   QAction *receiverPlaceholder_ = nullptr; // "No receiver attached", alone in the menu
   bool saving_ = false;                    // the keychain is waited for in a local event loop

@@ -443,8 +443,9 @@ bool NtripOptionsDialog::checkRunning() const { return check_ != nullptr && chec
 void NtripOptionsDialog::showFindings(QStringList const &findings, bool running) {
   QString verdict = findings.value(0);
   QString text = findings.join(QLatin1Char('\n'));
+  // The verdict stays first while the check runs; that it still runs is said last.
   if (running && findings.size() > 1)
-    text = tr("Checking (so far):") + QLatin1Char('\n') + text;
+    text += QLatin1Char('\n') + tr("Still checking...");
   if (checkFindings->toPlainText() != text)
     checkFindings->setPlainText(text);
   // Screen readers name the area by its verdict, then read the details.

@@ -84,7 +84,8 @@ QStringList runCheck(CheckTarget const &t, caster::CheckTiming timing = quick())
   caster::CasterCheck check(t, timing);
   QSignalSpy finished(&check, &caster::CasterCheck::finished);
   check.start();
-  if (!finished.wait(static_cast<int>(timing.total.count()) + 3000))
+  // On Windows a refused connection to the loopback is reported within connectToHost().
+  if (finished.isEmpty() && !finished.wait(static_cast<int>(timing.total.count()) + 3000))
     return {QStringLiteral("(no end)")};
   return finished.first().first().toStringList();
 }

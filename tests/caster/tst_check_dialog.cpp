@@ -15,9 +15,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
-
-#include <functional>
 
 namespace {
 
@@ -28,15 +25,6 @@ QByteArray recorded() {
   if (!file.open(QIODevice::ReadOnly))
     qFatal("cannot read the recorded stream");
   return file.readAll();
-}
-
-void openThrough(AppFixture &app, QAction *item, std::function<void()> const &whileOpen) {
-  QTimer::singleShot(0, &app.ntrip(), [&] {
-    whileOpen();
-    if (app.ntrip().isVisible())
-      app.ntrip().cancelButton->click();
-  });
-  item->trigger();
 }
 
 void fill(NtripOptionsDialog &d, quint16 port, QString const &mountpoint) {
@@ -57,6 +45,7 @@ class TestCheckDialog : public QObject {
 private slots:
   void roverCheck();
   void receiversOwnFix();
+  void verdictFirstWhileRunning();
   void baseCheck_data();
   void baseCheck();
   void cancelEndsTheCheck();
@@ -67,7 +56,7 @@ void TestCheckDialog::roverCheck() {
   StreamCaster caster(StreamCaster::Style::Version2Chunked, recorded(), "Mount1");
   std::string pathBefore = app.settings().ntrip.casterPath;
   QString findings, description;
-  openThrough(app, app.main().roverAction, [&] {
+  app.openNtripThrough(app.main().roverAction, [&] {
     NtripOptionsDialog &d = app.ntrip();
     QVERIFY(d.checkButton->isVisible());
     QCOMPARE(d.checkButton->text(), QStringLiteral("&Check"));
@@ -99,13 +88,15 @@ void TestCheckDialog::roverCheck() {
 void TestCheckDialog::receiversOwnFix() {
   AppFixture app;
   StreamCaster caster(StreamCaster::Style::Icy, recorded(), "Mount1");
-  // The receiver's own fix, about 104 km north of the station, wins over the typed sentence.
-  app.application().gnss().take("$GPGGA,085924.000,3300.0000,N,03446.4300,E,1,12,0.8,50.0,M,17.0,M,,*64\r\n");
   QString findings;
-  openThrough(app, app.main().roverAction, [&] {
+  app.openNtripThrough(app.main().roverAction, [&] {
     NtripOptionsDialog &d = app.ntrip();
     fill(d, caster.port(), "Mount1");
     d.sentenceEdit->setText("$GPGGA,085924.000,3206.0000,N,03446.4300,E,1,12,0.8,50.0,M,17.0,M,,*5B");
+    // The receiver's own fix, about 104 km north of the station, wins over the typed sentence. It
+    // comes once the dialog is open: the link settling at start-up clears the fix state.
+    app.application().gnss().take("$GPGGA,085924.000,3300.0000,N,03446.4300,E,1,12,0.8,50.0,M,17.0,M,,*64\r\n");
+    QVERIFY(QTest::qWaitFor([&] { return app.application().gnss().state().lastFix.has_value(); }, 5000));
     d.checkButton->click();
     QVERIFY(QTest::qWaitFor([&] { return !d.checkRunning(); }, 15000));
     findings = d.checkFindings->toPlainText();
@@ -115,6 +106,24 @@ void TestCheckDialog::receiversOwnFix() {
   QVERIFY2(findings.contains("The station is 103.9 km from the rover (the receiver's last fix): that is long for "
                              "single-base RTK (over 30 km); a fix will be slow to come or will not come."),
            qPrintable(findings));
+}
+
+void TestCheckDialog::verdictFirstWhileRunning() {
+  AppFixture app;
+  // One byte a millisecond: the check runs for seconds, its findings refreshed meanwhile.
+  StreamCaster caster(StreamCaster::Style::Drip, recorded(), "Mount1");
+  QString during, description;
+  app.openNtripThrough(app.main().roverAction, [&] {
+    NtripOptionsDialog &d = app.ntrip();
+    fill(d, caster.port(), "Mount1");
+    d.checkButton->click();
+    QVERIFY(QTest::qWaitFor([&] { return d.checkFindings->toPlainText().endsWith("\nStill checking..."); }, 10000));
+    during = d.checkFindings->toPlainText();
+    description = d.checkFindings->accessibleDescription();
+    QVERIFY(d.checkRunning());
+  });
+  QCOMPARE(description, during.section('\n', 0, 0));
+  QVERIFY2(!during.startsWith("Checking") && !during.startsWith("Still"), qPrintable(during));
 }
 
 void TestCheckDialog::baseCheck_data() {
@@ -136,7 +145,7 @@ void TestCheckDialog::baseCheck() {
   AppFixture app;
   StreamCaster caster(style, {}, "Mount1");
   QString findings;
-  openThrough(app, app.main().baseAction, [&] {
+  app.openNtripThrough(app.main().baseAction, [&] {
     NtripOptionsDialog &d = app.ntrip();
     fill(d, caster.port(), "Mount1");
     d.outputModeBox->setCurrentIndex(d.outputModeBox->findText(mode));
@@ -155,7 +164,7 @@ void TestCheckDialog::cancelEndsTheCheck() {
   AppFixture app;
   StreamCaster caster(StreamCaster::Style::Stalls, {}, "Mount1");
   bool runningBefore = false, runningAfter = true;
-  openThrough(app, app.main().roverAction, [&] {
+  app.openNtripThrough(app.main().roverAction, [&] {
     NtripOptionsDialog &d = app.ntrip();
     fill(d, caster.port(), "Mount1");
     d.checkButton->click();

@@ -88,6 +88,7 @@ public:
       setup.name = QString::fromStdString(benchflash::receiverName(i));
       setup.selector = selection.selectors[i];
       setup.inFastboot = list[i].inFastboot;
+      setup.usbPath = list[i].usbPath;
       for (std::size_t p = 0; p < 3; ++p)
         setup.images[p] = partitions[p] ? images[p] : std::string();
       setup.adb = adb();

@@ -48,6 +48,7 @@ private slots:
   void stopOneAfterBoot();
   void stopAllWhileAppearing();
   void longSendingIsWaitedFor();
+  void serialChangedInTheBootloader();
 };
 
 void TestBenchFlash::wholeBench() {
@@ -135,6 +136,17 @@ void TestBenchFlash::longSendingIsWaitedFor() {
   run.bench.start(rig.setups({true, false, false}, 100));
   QVERIFY(run.wait());
   QCOMPARE(run.verdicts(), (QStringList{"done", "done"}));
+}
+
+void TestBenchFlash::serialChangedInTheBootloader() {
+  // Sent to its bootloader, it comes up at the same USB port as BLRXNEWS01: flashed by its path.
+  BenchRig rig("RXNEWS01 1-4.1 device newserial\n");
+  Run run(rig);
+  run.bench.start(rig.setups({true, false, false}, 200, 5000 * testSlowdown()));
+  QVERIFY(run.wait());
+  QCOMPARE(run.verdicts(), QStringList{"done"});
+  QCOMPARE(callsFor(rig, QStringLiteral("usb:1-4.1")), QStringList{"fastboot flash boot"});
+  QVERIFY(run.pane.join('\n').contains(QLatin1String("in fastboot mode as BLRXNEWS01 at USB path 1-4.1")));
 }
 
 QTEST_GUILESS_MAIN(TestBenchFlash)

@@ -1,7 +1,8 @@
-// Every window laid out by its layouts: at the form font (Tahoma, or the font the system puts in
-// its place) and at one half larger, no control overlaps or touches another, runs out of its window or is
+// Every window laid out by its layouts, the GNSS panel docked in the main window and the base's
+// averaging dialog among them: at the form font (Tahoma, or the font the system puts in its place)
+// and at one half larger, no control overlaps or touches another, runs out of its window or is
 // smaller than it asks to be. ctest runs this program at QT_SCALE_FACTOR 1, 1.5 and 2; with
-// ROVANTA_SCREENSHOTS set to a folder, each window is saved there as NAME-SCALEx-FONT.png.
+// ROVANTA_SCREENSHOTS set to a folder, each window is saved there as NAME[-fontF]-SCALEx.png.
 #include "testkit/app_fixture.h"
 
 #include "srctblbrows/test_caster.h"
@@ -9,9 +10,11 @@
 #include "flash/flash_dialog.h"
 #include "flash/receiver_table.h"
 #include "launcher/launcher_dialog.h"
+#include "main/application.h"
 #include "mainwindow/console_pane.h"
 #include "mainwindow/main_window.h"
 #include "ntrip/ntrip_options_dialog.h"
+#include "ntrip/position_average_dialog.h"
 #include "srctblbrows/browser_arguments.h"
 #include "srctblbrows/source_table_window.h"
 #include "ui/form_font.h"
@@ -40,7 +43,8 @@ void collect(QWidget *window, QLayout *layout, QList<QWidget *> &out) {
   for (int i = 0; i < layout->count(); ++i) {
     QLayoutItem *item = layout->itemAt(i);
     if (QWidget *widget = item->widget()) {
-      if (!widget->isVisible())
+      // A dock's float and close buttons are Qt's own, sized by the style to its title bar.
+      if (!widget->isVisible() || widget->inherits("QDockWidgetTitleButton"))
         continue;
       if (widget->layout())
         collect(window, widget->layout(), out);
@@ -146,7 +150,8 @@ void TestDialogLayouts::initTestCase() {
 void TestDialogLayouts::nothingClippedOrOverlapping_data() {
   QTest::addColumn<QString>("window");
   QTest::addColumn<double>("fontSize");
-  for (char const *window : {"ntrip-rover", "ntrip-base", "flash", "flash-bench", "launcher", "main", "browser"})
+  for (char const *window :
+       {"ntrip-rover", "ntrip-base", "average", "flash", "flash-bench", "launcher", "main", "main-gnss", "browser"})
     for (double size : {1.0, 1.5})
       QTest::addRow("%s, font %gx", window, size) << QString::fromLatin1(window) << size;
 }
@@ -164,7 +169,7 @@ void TestDialogLayouts::nothingClippedOrOverlapping() {
                                "transport_id:1\n"
                                "RXB00002               device usb:1-4.2 product:rx3 model:GNSS_RX device:rx3 "
                                "transport_id:2\n");
-  else if (window == QStringLiteral("main"))
+  else if (window.startsWith(QStringLiteral("main")))
     app.adbServer().setDevices("RX123                  unauthorized usb:1-4.1 transport_id:1\n");
   QString const shot = fontSize == 1.0 ? window : QStringLiteral("%1-font%2").arg(window).arg(fontSize);
   QFont const font = fontAt(fontSize);
@@ -198,8 +203,15 @@ void TestDialogLayouts::nothingClippedOrOverlapping() {
     app.launcher().setFont(font);
     app.main().launcherAction->trigger();
     inspect(&app.launcher());
-  } else if (window == QStringLiteral("main")) {
+  } else if (window == QStringLiteral("average")) {
+    PositionAverageDialog dialog(app.application().gnss(), &app.ntrip());
+    dialog.setFont(font);
+    dialog.show();
+    inspect(&dialog);
+  } else if (window.startsWith(QStringLiteral("main"))) {
     app.main().setFont(font);
+    if (window.endsWith(QStringLiteral("gnss")))
+      app.main().gnssAction->trigger();
     app.main().pane->setFont(font);
     app.main().show();
     app.type(QStringLiteral("echo layouts"));

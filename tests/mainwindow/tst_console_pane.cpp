@@ -1,5 +1,6 @@
 // The output pane gives back exactly what was appended, however the view had to show it; screen
 // readers read what it shows; its context menu and the following of new output.
+#include "line_end.h"
 #include "mainwindow/console_pane.h"
 #include "pane_samples.h"
 
@@ -43,6 +44,13 @@ private slots:
   void followOutput();
 };
 
+namespace {
+
+// Each entry is kept with the line end the system writes its own text with.
+QString eol() { return QString::fromLatin1(platform::kLineEnd.data(), qsizetype(platform::kLineEnd.size())); }
+
+} // namespace
+
 void TestConsolePane::wholeTextIsWhatWasAppended_data() {
   QTest::addColumn<QStringList>("entries");
   QTest::newRow("none") << QStringList{};
@@ -60,7 +68,7 @@ void TestConsolePane::wholeTextIsWhatWasAppended() {
   QString expected;
   for (QString const &entry : entries) {
     pane.appendEntry(entry);
-    expected += entry + QLatin1Char('\n');
+    expected += entry + eol();
   }
   QCOMPARE(pane.wholeText(), expected);
   for (QString const &line : shownLines(pane))
@@ -73,8 +81,8 @@ void TestConsolePane::linesAreShownWithPlainBreaks() {
   QCOMPARE(shownLines(pane), (QStringList{"Serial: 1", "ok", "done", ""}));
   QCOMPARE(pane.shownLength(), QStringLiteral("Serial: 1\nok\ndone\n").size());
   // Given a place in what is shown, the text from there on comes back as appended.
-  QCOMPARE(pane.wholeText(10), QStringLiteral("ok\rdone\n"));
-  QCOMPARE(pane.wholeText(9), QStringLiteral("\r\nok\rdone\n"));
+  QCOMPARE(pane.wholeText(10), QStringLiteral("ok\rdone") + eol());
+  QCOMPARE(pane.wholeText(9), QStringLiteral("\r\nok\rdone") + eol());
 }
 
 void TestConsolePane::longLineIsBrokenForDisplayOnly() {
@@ -82,7 +90,7 @@ void TestConsolePane::longLineIsBrokenForDisplayOnly() {
   QString line(3 * ConsolePane::kDisplayLineMax + 10, QLatin1Char('y'));
   pane.appendEntry(line.left(100));
   pane.appendEntry(line);
-  QCOMPARE(pane.wholeText(), line.left(100) + QLatin1Char('\n') + line + QLatin1Char('\n'));
+  QCOMPARE(pane.wholeText(), line.left(100) + eol() + line + eol());
   QStringList lines = shownLines(pane);
   QCOMPARE(lines.size(), 1 + 4 + 1);
   for (QString const &shown : lines)
@@ -106,7 +114,7 @@ void TestConsolePane::textAcrossManyPages() {
     }
     lines << QString();
     pane.appendEntry(text);
-    expected += text + QLatin1Char('\n');
+    expected += text + eol();
   }
   lines << QString();
   QCOMPARE(pane.wholeText(), expected);
@@ -120,7 +128,7 @@ void TestConsolePane::clearForgetsEverything() {
   QCOMPARE(pane.wholeText(), QString());
   QCOMPARE(pane.lineCount(), 1);
   pane.appendEntry(QStringLiteral("\nc"));
-  QCOMPARE(pane.wholeText(), QStringLiteral("\nc\n"));
+  QCOMPARE(pane.wholeText(), QStringLiteral("\nc") + eol());
 }
 
 void TestConsolePane::selectAllAndCopy() {

@@ -2,6 +2,7 @@
 // pages of storage, the text given back as appended, and matches found across pages.
 #include "mainwindow/pane_text.h"
 #include "mainwindow/text_search.h"
+#include "system_error.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,13 @@
 #include <QTest>
 
 namespace {
+
+// The variable that names the folder for temporary files: Windows reads TMP, POSIX TMPDIR.
+#ifdef Q_OS_WIN
+char const kTempFolder[] = "TMP";
+#else
+char const kTempFolder[] = "TMPDIR";
+#endif
 
 std::string utf8(QString const &text) { return text.toStdString(); }
 
@@ -212,23 +220,33 @@ void TestPaneText::appendedTextComesBackExactly() {
 
 void TestPaneText::spillFileLeavesNothingBehind() {
   QTemporaryDir folder;
-  qputenv("TMPDIR", QFile::encodeName(folder.path()));
-  PaneText text;
-  text.setMemoryLimit(0);
-  for (int i = 0; text.bytesOnDisk() < 3 * PaneText::kPageBytes; ++i)
-    text.append(entryOf(QStringLiteral("line %1 of a flood").arg(i)));
-  // Gone from the folder at once, so that no way of ending the program leaves it there.
-  QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
-  QCOMPARE(text.lineText(0), QStringLiteral("line 0 of a flood"));
-  text.clear();
-  QCOMPARE(text.bytesOnDisk(), std::size_t(0));
-  QCOMPARE(text.bytesInMemory(), std::size_t(0));
-  qunsetenv("TMPDIR");
+  auto left = [&] { return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+  qputenv(kTempFolder, QFile::encodeName(QDir::toNativeSeparators(folder.path())));
+  {
+    PaneText text;
+    text.setMemoryLimit(0);
+    for (int i = 0; text.bytesOnDisk() < 3 * PaneText::kPageBytes; ++i)
+      text.append(entryOf(QStringLiteral("line %1 of a flood").arg(i)));
+#ifdef Q_OS_WIN
+    // Windows lists a file opened for deletion until its last handle closes, which the system does
+    // however the program ends.
+    QCOMPARE(left().size(), 1);
+#else
+    // Gone from the folder at once, so that no way of ending the program leaves it there.
+    QCOMPARE(left(), QStringList());
+#endif
+    QCOMPARE(text.lineText(0), QStringLiteral("line 0 of a flood"));
+    text.clear();
+    QCOMPARE(text.bytesOnDisk(), std::size_t(0));
+    QCOMPARE(text.bytesInMemory(), std::size_t(0));
+  }
+  QCOMPARE(left(), QStringList());
+  qunsetenv(kTempFolder);
 }
 
 // A disk that takes nothing: the oldest text goes, and one line in its place says how much.
 void TestPaneText::oldestDroppedWhenDiskRefuses() {
-  qputenv("TMPDIR", "/nonexistent/rovanta-test");
+  qputenv(kTempFolder, QFile::encodeName(QDir::toNativeSeparators(QStringLiteral("/nonexistent/rovanta-test"))));
   PaneText text;
   text.setMemoryLimit(2 * PaneText::kPageBytes);
   QString all;
@@ -237,12 +255,18 @@ void TestPaneText::oldestDroppedWhenDiskRefuses() {
     text.append(entryOf(line));
     all += line + QLatin1Char('\n');
   }
-  qunsetenv("TMPDIR");
+  qunsetenv(kTempFolder);
   QVERIFY(text.bytesInMemory() <= 3 * PaneText::kPageBytes);
   QVERIFY(text.lastDrop().count > 1);
   QString const note = text.lineText(0);
   QVERIFY2(note.contains(QStringLiteral("MiB of older output dropped here")), qPrintable(note));
-  QVERIFY2(note.contains(QStringLiteral("No such file or directory")), qPrintable(note));
+  // The system's own words for a folder that is not there (ENOENT, ERROR_PATH_NOT_FOUND).
+#ifdef Q_OS_WIN
+  int const missing = 3;
+#else
+  int const missing = ENOENT;
+#endif
+  QVERIFY2(note.contains(QString::fromStdString(platform::systemErrorText(missing))), qPrintable(note));
   // One line for all the drops, then what was kept exactly as it came.
   QString const whole = text.shownText(0, text.byteCount());
   QString const kept = whole.mid(note.size() + 1);

@@ -460,6 +460,15 @@ void TestReceivers::openMenuChangesOnlyWhatChanged() {
   QCOMPARE(app.main().statusText(), QStringLiteral("RX0300 (GNSS_RX) attached: Device \u25B8 Connect"));
   QCOMPARE(receiverItems(app).value(299), QStringLiteral("RX0300 (GNSS_RX, device) [x]"));
 
+  // Receivers adb may not open, all under the same made-up serial, come and go like any other.
+  QByteArray const unknown = "????????????  no permissions (user in plugdev group; are your udev rules wrong?)\n";
+  app.adbServer().setDevices(unknown + unknown + bench(3));
+  QTRY_COMPARE(receiverItems(app).size(), 5);
+  app.adbServer().setDevices(unknown + bench(3));
+  QTRY_COMPARE(receiverItems(app).size(), 4);
+  app.adbServer().setDevices(bench(3));
+  QTRY_COMPARE(receiverItems(app).size(), 3);
+
   // The server gone: the list empties at once, the menu says so.
   app.main().receiverMenu->hide();
   app.adbServer().stop();

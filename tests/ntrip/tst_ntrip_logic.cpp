@@ -247,6 +247,11 @@ void TestNtripLogic::scriptValuesSurviveTheDeviceShell_data() {
 
 void TestNtripLogic::scriptValuesSurviveTheDeviceShell() {
   QFETCH(QByteArray, value);
+#ifdef Q_OS_WIN
+  // The script's text comes from the same function on every build and is run by the device's own
+  // shell; a Windows program has no busybox to run it with, so the POSIX build checks it.
+  QSKIP("The device's shell is checked on the POSIX build.");
+#endif
   QString busybox = QStandardPaths::findExecutable(QStringLiteral("busybox"));
   QVERIFY2(!busybox.isEmpty(), "busybox is installed by scripts/install-deps.sh");
   std::string v = value.toStdString();

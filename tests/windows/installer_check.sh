@@ -3,7 +3,8 @@
 # on (xvfb-run), and checks the installation as Apps & features and the Start menu see it; starts the
 # installed Rovanta.exe from its shortcut's folder, which is not the user's to write, types "ver" into
 # its cmd.exe and closes its window; checks that the settings went to the user's folder and that a caster
-# password from the settings file went to Credential Manager, where the next run finds it; then
+# password from the settings file went to Credential Manager, where the next run finds it; installs
+# again over the installation, as a newer version does, and checks the settings kept; then
 # uninstalls silently and checks that the program, its shortcut and its registration are gone while
 # the settings file and the stored password stay.
 # Usage: installer_check.sh <setup.exe> <credential_reader.exe>
@@ -106,7 +107,17 @@ stored() {
 }
 [ "$(stored)" = "found:s3cret-wine" ] || fail "Credential Manager does not hold the password: $(stored)"
 
+# Installing again over the installation (as a newer version does) runs the installed uninstaller
+# first and keeps the settings.
 chmod -R u+w "$folder"
+settings=$(cat "$ini")
+"$wine" "$setup" /S
+"$wineserver" -w
+[ -f "$folder/Rovanta.exe" ] && [ -f "$folder/Uninstall.exe" ] || fail "installing again left no program"
+[ "$(cat "$ini")" = "$settings" ] || fail "installing again changed the settings file"
+[ "$("$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' | grep -c 'Uninstall\\Rovanta')" = 1 ] ||
+  fail "installing again left two registrations"
+
 "$wine" "$folder/Uninstall.exe" /S
 # The uninstaller runs from a copy of itself in the temporary folder: wait for it.
 "$wineserver" -w
