@@ -5,6 +5,7 @@
 //   caster_bench DATA_DIR     (about 10 s; DATA_DIR holds rtcm3-pygpsdata-RTCM3.log)
 #include "core/caster/caster_check.h"
 #include "core/caster/rtcm3.h"
+#include "gap_meter.h"
 #include "main/application.h"
 #include "ntrip/ntrip_options_dialog.h"
 
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -77,6 +79,29 @@ double decodingSpeed(std::vector<QByteArray> const &frames) {
   return static_cast<double>(stream.size()) / 1e6 / fastest;
 }
 
+// A caster that answers each client's request "ICY 200 OK" and then, every `interval` ms, writes
+// the piece `piece` gives for the number of pieces sent before it.
+void dripToClients(QTcpServer &server, int interval, Qt::TimerType type, std::function<QByteArray(std::size_t)> piece) {
+  QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, interval, type, piece] {
+    QTcpSocket *socket = server.nextPendingConnection();
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, interval, type, piece] {
+      socket->readAll();
+      if (socket->property("answered").toBool())
+        return;
+      socket->setProperty("answered", true);
+      socket->write("ICY 200 OK\r\n\r\n");
+      auto *timer = new QTimer(socket);
+      timer->setTimerType(type);
+      auto next = std::make_shared<std::size_t>(0);
+      QObject::connect(timer, &QTimer::timeout, socket, [socket, piece, next] {
+        socket->write(piece((*next)++));
+        socket->flush();
+      });
+      timer->start(interval);
+    });
+  });
+}
+
 // A caster that sends each frame of an epoch 80 ms after the one before, one epoch a second,
 // noting when each message number first went out.
 double slowestVerdict(std::vector<QByteArray> const &frames) {
@@ -85,25 +110,10 @@ double slowestVerdict(std::vector<QByteArray> const &frames) {
   QElapsedTimer clock;
   clock.start();
   std::map<int, qint64> sent, named;
-  QObject::connect(&server, &QTcpServer::newConnection, [&] {
-    QTcpSocket *socket = server.nextPendingConnection();
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
-      socket->readAll();
-      if (socket->property("answered").toBool())
-        return;
-      socket->setProperty("answered", true);
-      socket->write("ICY 200 OK\r\n\r\n");
-      auto *timer = new QTimer(socket);
-      auto next = std::make_shared<std::size_t>(0);
-      QObject::connect(timer, &QTimer::timeout, socket, [&, socket, next] {
-        QByteArray const &frame = frames[*next % frames.size()];
-        socket->write(frame);
-        socket->flush();
-        sent.try_emplace(number(frame), clock.nsecsElapsed());
-        ++*next;
-      });
-      timer->start(80);
-    });
+  dripToClients(server, 80, Qt::CoarseTimer, [&](std::size_t next) {
+    QByteArray const &frame = frames[next % frames.size()];
+    sent.try_emplace(number(frame), clock.nsecsElapsed());
+    return frame;
   });
   caster::CheckTarget target;
   target.address = "127.0.0.1";
@@ -139,25 +149,8 @@ double longestGap(std::vector<QByteArray> const &frames, double *checkSeconds) {
     stream += frame;
   QTcpServer server;
   server.listen(QHostAddress::LocalHost);
-  QObject::connect(&server, &QTcpServer::newConnection, [&] {
-    QTcpSocket *socket = server.nextPendingConnection();
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
-      socket->readAll();
-      if (socket->property("answered").toBool())
-        return;
-      socket->setProperty("answered", true);
-      socket->write("ICY 200 OK\r\n\r\n");
-      auto *timer = new QTimer(socket);
-      timer->setTimerType(Qt::PreciseTimer);
-      auto at = std::make_shared<qsizetype>(0);
-      QObject::connect(timer, &QTimer::timeout, socket, [&, socket, at] {
-        socket->write(stream.mid(*at % stream.size(), 1));
-        socket->flush();
-        ++*at;
-      });
-      timer->start(1);
-    });
-  });
+  dripToClients(server, 1, Qt::PreciseTimer,
+                [&](std::size_t at) { return stream.mid(qsizetype(at % std::size_t(stream.size())), 1); });
 
   QTemporaryDir dir;
   QDir::setCurrent(dir.path());
@@ -166,21 +159,12 @@ double longestGap(std::vector<QByteArray> const &frames, double *checkSeconds) {
   qputenv("ANDROID_ADB_SERVER_PORT", "0");
   auto app = std::make_unique<Application>(dir.filePath(QStringLiteral("bench.ini")));
   NtripOptionsDialog &dialog = app->ntripDialog();
-  QElapsedTimer clock;
-  qint64 last = 0, longest = 0;
-  QTimer ticks;
-  ticks.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&ticks, &QTimer::timeout, [&] {
-    qint64 now = clock.nsecsElapsed();
-    longest = std::max(longest, now - last);
-    last = now;
-  });
+  GapMeter gaps;
   QTimer::singleShot(0, &dialog, [&] {
     dialog.addressBox->setEditText(QStringLiteral("127.0.0.1"));
     dialog.portEdit->setText(QString::number(server.serverPort()));
     dialog.mountpointBox->setEditText(QStringLiteral("BENCH"));
-    clock.start();
-    ticks.start(5);
+    gaps.start();
     dialog.checkButton->click();
     auto *watch = new QTimer(&dialog);
     QObject::connect(watch, &QTimer::timeout, &dialog, [&] {
@@ -190,10 +174,10 @@ double longestGap(std::vector<QByteArray> const &frames, double *checkSeconds) {
     watch->start(50);
   });
   dialog.openAs(NtripRole::Rover);
-  ticks.stop();
-  *checkSeconds = double(clock.nsecsElapsed()) / 1e9;
+  gaps.stop();
+  *checkSeconds = gaps.elapsedSeconds();
   app.reset();
-  return double(longest) / 1e6;
+  return gaps.longestMs();
 }
 
 } // namespace

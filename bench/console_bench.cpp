@@ -18,6 +18,8 @@
 #include "mainwindow/main_window.h"
 #include "ui/messages.h"
 
+#include "process_status.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
@@ -50,22 +52,7 @@ struct Memory {
   qint64 now = 0, peak = 0;
 };
 
-Memory memory() {
-  Memory m;
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly))
-    return m;
-  for (QByteArray const &line : status.readAll().split('\n')) {
-    auto kib = [&](char const *key) {
-      return line.mid(qsizetype(strlen(key))).trimmed().split(' ').first().toLongLong() * 1024;
-    };
-    if (line.startsWith("VmRSS:"))
-      m.now = kib("VmRSS:");
-    else if (line.startsWith("VmHWM:"))
-      m.peak = kib("VmHWM:");
-  }
-  return m;
-}
+Memory memory() { return {processStatusBytes("VmRSS:"), processStatusBytes("VmHWM:")}; }
 
 // Forgets the peak so far, so that the next peak is the stream's.
 void resetPeak() {

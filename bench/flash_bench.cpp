@@ -6,6 +6,7 @@
 #include "core/device/device_link.h"
 #include "core/settings/settings.h"
 #include "flash/flash_dialog.h"
+#include "gap_meter.h"
 #include "main/application.h"
 #include "ui/messages.h"
 
@@ -18,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -73,20 +73,11 @@ int main(int argc, char *argv[]) {
   }
 
   FlashDialog &dialog = app->flashDialog();
-  QElapsedTimer clock;
-  qint64 last = 0, longest = 0;
-  QTimer ticks;
-  ticks.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&ticks, &QTimer::timeout, [&] {
-    qint64 now = clock.nsecsElapsed();
-    longest = std::max(longest, now - last);
-    last = now;
-  });
+  GapMeter gaps;
   QTimer::singleShot(0, &dialog, [&] {
     for (QCheckBox *box : dialog.partitionBoxes)
       box->setChecked(true);
-    clock.start();
-    ticks.start(5);
+    gaps.start();
     dialog.downloadButton->click();
     QTimer *watch = new QTimer(&dialog);
     QObject::connect(watch, &QTimer::timeout, &dialog, [&] {
@@ -96,11 +87,10 @@ int main(int argc, char *argv[]) {
     watch->start(50);
   });
   dialog.exec();
-  ticks.stop();
-  double const total = double(clock.nsecsElapsed()) / 1e9;
+  gaps.stop();
+  double const total = gaps.elapsedSeconds();
   std::printf("flash against a silent fastboot, three partitions: %.1f s\n", total);
-  std::printf("longest gap between two ticks of a 5 ms timer: %.1f ms (target: at most 50 ms)\n",
-              double(longest) / 1e6);
+  std::printf("longest gap between two ticks of a 5 ms timer: %.1f ms (target: at most 50 ms)\n", gaps.longestMs());
   app.reset();
   return 0;
 }

@@ -8,6 +8,8 @@
 #include "mainwindow/pane_text.h"
 #include "mainwindow/text_search.h"
 
+#include "process_status.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,20 +30,8 @@ struct Resident {
 };
 
 Resident resident() {
-  Resident r;
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly))
-    return r;
-  for (QByteArray const &line : status.readAll().split('\n')) {
-    auto mib = [&](char const *key) {
-      return line.mid(qsizetype(strlen(key))).trimmed().split(' ').first().toDouble() / 1024;
-    };
-    if (line.startsWith("VmRSS:"))
-      r.all = mib("VmRSS:");
-    else if (line.startsWith("RssAnon:"))
-      r.anonymous = mib("RssAnon:");
-  }
-  return r;
+  double const mib = 1 << 20;
+  return {double(processStatusBytes("VmRSS:")) / mib, double(processStatusBytes("RssAnon:")) / mib};
 }
 
 // FNV-1a, over the bytes as they were written and as the dump gave them back.

@@ -1,5 +1,6 @@
 #include "table_fetch.h"
 
+#include "core/caster/dropped_socket.h"
 #include "rovanta_version.h"
 
 #include <QTcpSocket>
@@ -135,13 +136,7 @@ void TableFetch::settle() {
 void TableFetch::stop() {
   answerTimer_.stop();
   idleTimer_.stop();
-  if (socket_ == nullptr)
-    return;
-  // Called from the socket's own signals, so it is deleted later, and heard no more from now on.
-  socket_->disconnect(this);
-  socket_->abort();
-  socket_->deleteLater();
-  socket_ = nullptr;
+  caster::dropSocket(socket_, this);
 }
 
 } // namespace srctbl

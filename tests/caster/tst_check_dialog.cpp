@@ -15,9 +15,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
-
-#include <functional>
 
 namespace {
 
@@ -28,15 +25,6 @@ QByteArray recorded() {
   if (!file.open(QIODevice::ReadOnly))
     qFatal("cannot read the recorded stream");
   return file.readAll();
-}
-
-void openThrough(AppFixture &app, QAction *item, std::function<void()> const &whileOpen) {
-  QTimer::singleShot(0, &app.ntrip(), [&] {
-    whileOpen();
-    if (app.ntrip().isVisible())
-      app.ntrip().cancelButton->click();
-  });
-  item->trigger();
 }
 
 void fill(NtripOptionsDialog &d, quint16 port, QString const &mountpoint) {
@@ -68,7 +56,7 @@ void TestCheckDialog::roverCheck() {
   StreamCaster caster(StreamCaster::Style::Version2Chunked, recorded(), "Mount1");
   std::string pathBefore = app.settings().ntrip.casterPath;
   QString findings, description;
-  openThrough(app, app.main().roverAction, [&] {
+  app.openNtripThrough(app.main().roverAction, [&] {
     NtripOptionsDialog &d = app.ntrip();
     QVERIFY(d.checkButton->isVisible());
     QCOMPARE(d.checkButton->text(), QStringLiteral("&Check"));
@@ -101,7 +89,7 @@ void TestCheckDialog::receiversOwnFix() {
   AppFixture app;
   StreamCaster caster(StreamCaster::Style::Icy, recorded(), "Mount1");
   QString findings;
-  openThrough(app, app.main().roverAction, [&] {
+  app.openNtripThrough(app.main().roverAction, [&] {
     NtripOptionsDialog &d = app.ntrip();
     fill(d, caster.port(), "Mount1");
     d.sentenceEdit->setText("$GPGGA,085924.000,3206.0000,N,03446.4300,E,1,12,0.8,50.0,M,17.0,M,,*5B");
@@ -125,7 +113,7 @@ void TestCheckDialog::verdictFirstWhileRunning() {
   // One byte a millisecond: the check runs for seconds, its findings refreshed meanwhile.
   StreamCaster caster(StreamCaster::Style::Drip, recorded(), "Mount1");
   QString during, description;
-  openThrough(app, app.main().roverAction, [&] {
+  app.openNtripThrough(app.main().roverAction, [&] {
     NtripOptionsDialog &d = app.ntrip();
     fill(d, caster.port(), "Mount1");
     d.checkButton->click();
@@ -157,7 +145,7 @@ void TestCheckDialog::baseCheck() {
   AppFixture app;
   StreamCaster caster(style, {}, "Mount1");
   QString findings;
-  openThrough(app, app.main().baseAction, [&] {
+  app.openNtripThrough(app.main().baseAction, [&] {
     NtripOptionsDialog &d = app.ntrip();
     fill(d, caster.port(), "Mount1");
     d.outputModeBox->setCurrentIndex(d.outputModeBox->findText(mode));
@@ -176,7 +164,7 @@ void TestCheckDialog::cancelEndsTheCheck() {
   AppFixture app;
   StreamCaster caster(StreamCaster::Style::Stalls, {}, "Mount1");
   bool runningBefore = false, runningAfter = true;
-  openThrough(app, app.main().roverAction, [&] {
+  app.openNtripThrough(app.main().roverAction, [&] {
     NtripOptionsDialog &d = app.ntrip();
     fill(d, caster.port(), "Mount1");
     d.checkButton->click();

@@ -20,18 +20,18 @@ namespace {
 
 QString const kFailBox = QStringLiteral("Connection Fail !\r\nPlease Check Device Power and Connection !");
 
+// The Device menu's command items, in menu order.
+QList<QAction *> deviceItems(AppFixture &app) {
+  QList<QAction *> items;
+  for (int command = int(device::DeviceCommand::Logcat); command <= int(device::DeviceCommand::DeleteQaApp); ++command)
+    items.append(app.main().deviceAction(device::DeviceCommand(command)));
+  return items;
+}
+
 bool deviceMenuEnabled(AppFixture &app, bool enabled) {
-  for (QAction *item : {app.main().disconnectAction, app.main().deviceAction(device::DeviceCommand::Logcat),
-                        app.main().deviceAction(device::DeviceCommand::Processes),
-                        app.main().deviceAction(device::DeviceCommand::Ifconfig),
-                        app.main().deviceAction(device::DeviceCommand::UpdateApp),
-                        app.main().deviceAction(device::DeviceCommand::StopStartup),
-                        app.main().deviceAction(device::DeviceCommand::RunGnssTest),
-                        app.main().deviceAction(device::DeviceCommand::RunNtripClient),
-                        app.main().deviceAction(device::DeviceCommand::RunNtripServer),
-                        app.main().deviceAction(device::DeviceCommand::UpdateQaApp),
-                        app.main().deviceAction(device::DeviceCommand::RunQaApp),
-                        app.main().deviceAction(device::DeviceCommand::DeleteQaApp)})
+  if (app.main().disconnectAction->isEnabled() != enabled)
+    return false;
+  for (QAction *item : deviceItems(app))
     if (item->isEnabled() != enabled)
       return false;
   return app.main().connectAction->isEnabled() == !enabled;
@@ -267,17 +267,7 @@ void TestDeviceLink::catalogueSendsItsLines_data() {
 namespace {
 
 QAction *deviceItem(AppFixture &app, QString const &caption) {
-  for (QAction *item : {app.main().deviceAction(device::DeviceCommand::Logcat),
-                        app.main().deviceAction(device::DeviceCommand::Processes),
-                        app.main().deviceAction(device::DeviceCommand::Ifconfig),
-                        app.main().deviceAction(device::DeviceCommand::UpdateApp),
-                        app.main().deviceAction(device::DeviceCommand::StopStartup),
-                        app.main().deviceAction(device::DeviceCommand::RunGnssTest),
-                        app.main().deviceAction(device::DeviceCommand::RunNtripClient),
-                        app.main().deviceAction(device::DeviceCommand::RunNtripServer),
-                        app.main().deviceAction(device::DeviceCommand::UpdateQaApp),
-                        app.main().deviceAction(device::DeviceCommand::RunQaApp),
-                        app.main().deviceAction(device::DeviceCommand::DeleteQaApp)})
+  for (QAction *item : deviceItems(app))
     if (item->text() == caption)
       return item;
   return nullptr;

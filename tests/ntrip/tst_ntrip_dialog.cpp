@@ -16,25 +16,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <sys/stat.h>
 
 namespace {
-
-// Opens the dialog through a menu item and runs `whileOpen` inside its modal loop; a dialog still
-// open afterwards is cancelled.
-void openThrough(AppFixture &app, QAction *item, std::function<void()> const &whileOpen) {
-  QTimer::singleShot(0, &app.ntrip(), [&] {
-    whileOpen();
-    if (app.ntrip().isVisible())
-      app.ntrip().cancelButton->click();
-  });
-  item->trigger();
-}
 
 struct Layout {
   QString caption, labelAddr, labelStr;
@@ -168,7 +155,7 @@ void TestNtripDialog::roverBaseRoverLayouts() {
   for (auto [item, expected] : {std::pair{app.main().roverAction, rover}, std::pair{app.main().baseAction, base},
                                 std::pair{app.main().roverAction, rover}}) {
     Layout seen;
-    openThrough(app, item, [&] {
+    app.openNtripThrough(item, [&] {
       seen = layoutNow(app);
       heights << app.ntrip().height();
     });
@@ -210,7 +197,7 @@ void TestNtripDialog::confirmWritesTheStartScript() {
   QFETCH(QString, sentence);
   QFETCH(QByteArray, script);
   AppFixture app;
-  openThrough(app, rover ? app.main().roverAction : app.main().baseAction, [&] {
+  app.openNtripThrough(rover ? app.main().roverAction : app.main().baseAction, [&] {
     fill(app, "caster.example", "2101", "MNT", "u", "p'w", sentence);
     if (!rover) {
       app.ntrip().outputModeBox->setCurrentIndex(3);   // "udp"
@@ -244,7 +231,7 @@ void TestNtripDialog::deploysOnlyWhenConnected() {
   QVERIFY(app.sync());
   QVERIFY(!app.main().connectAction->isEnabled());
   app.clearToolCalls();
-  openThrough(app, app.main().roverAction, [&] { app.ntrip().okButton->click(); });
+  app.openNtripThrough(app.main().roverAction, [&] { app.ntrip().okButton->click(); });
   QVERIFY(app.sync());
   QCOMPARE(app.toolCalls(), (QStringList{"shell mount -o remount,rw /", "push startntrip.sh /vendor/app/",
                                          "shell chmod 755 /vendor/app/startntrip.sh", "reboot"}));
@@ -285,7 +272,7 @@ void TestNtripDialog::listTextThatIsNoNumber() {
   settings::History const hosts = app.settings().ntrip.hostHistory;
   Layout typed, afterStop;
   bool openAfterStop = false;
-  openThrough(app, rover ? app.main().roverAction : app.main().baseAction, [&] {
+  app.openNtripThrough(rover ? app.main().roverAction : app.main().baseAction, [&] {
     fill(app, "new.example", "2101", "NEW", "u", "p", "S");
     app.ntrip().fixrateBox->setEditText(fixrate);
     app.ntrip().restartIntervalBox->setEditText(failStart);
@@ -328,7 +315,7 @@ void TestNtripDialog::unwritableScriptKeepsTheDialogOpen() {
   std::string const path = app.settings().ntrip.casterPath;
   Layout typed, afterStop;
   bool openAfterStop = false;
-  openThrough(app, app.main().baseAction, [&] {
+  app.openNtripThrough(app.main().baseAction, [&] {
     fill(app, "w.example", "2102", "W", "wu", "wp", "");
     app.ntrip().positionEdits[2]->setText(QStringLiteral("99.5"));
     typed = layoutNow(app);
@@ -355,7 +342,7 @@ void TestNtripDialog::unwritableScriptKeepsTheDialogOpen() {
 void TestNtripDialog::confirmedHistoriesAreOfferedNextTime() {
   AppFixture app;
   app.settings().ntrip.hostHistory = {"h0", "h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "h9"};
-  openThrough(app, app.main().roverAction, [&] {
+  app.openNtripThrough(app.main().roverAction, [&] {
     app.ntrip().addressBox->setEditText("h4");
     app.ntrip().mountpointBox->setEditText("");
     app.ntrip().okButton->click();
@@ -366,7 +353,7 @@ void TestNtripDialog::confirmedHistoriesAreOfferedNextTime() {
   // Confirming emptied the boxes; the next show fills them from the caster path and histories.
   QCOMPARE(app.ntrip().addressBox->currentText(), QString());
   Layout seen;
-  openThrough(app, app.main().baseAction, [&] { seen = layoutNow(app); });
+  app.openNtripThrough(app.main().baseAction, [&] { seen = layoutNow(app); });
   QCOMPARE(seen.addrList, (QStringList{"h4", "h0", "h1", "h2", "h3", "h5", "h6", "h7", "h8", "h9"}));
   QCOMPARE(seen.mntPntList, QStringList());
   QCOMPARE(seen.fields[0], QStringLiteral("h4"));
@@ -376,7 +363,7 @@ void TestNtripDialog::cancelKeepsPathAndHistories() {
   AppFixture app;
   std::string const path = app.settings().ntrip.casterPath;
   settings::History const hosts = app.settings().ntrip.hostHistory;
-  openThrough(app, app.main().roverAction, [&] {
+  app.openNtripThrough(app.main().roverAction, [&] {
     fill(app, "typed.example", "1", "T", "t", "t", "t");
     app.ntrip().restartIntervalBox->setCurrentIndex(4);
     app.ntrip().positionEdits[0]->setText("1.5");
@@ -386,14 +373,14 @@ void TestNtripDialog::cancelKeepsPathAndHistories() {
   QCOMPARE(app.settings().ntrip.hostHistory, hosts);
   QVERIFY(!QFile::exists(app.path(QStringLiteral("startntrip.sh"))));
   Layout seen;
-  openThrough(app, app.main().roverAction, [&] { seen = layoutNow(app); });
+  app.openNtripThrough(app.main().roverAction, [&] { seen = layoutNow(app); });
   QCOMPARE(seen.fields[0], QString::fromStdString(settings::SplitCasterPath(path).address));
   // Cancel takes back every choice made in the dialog.
   QCOMPARE(app.ntrip().restartIntervalBox->currentText(), QStringLiteral("20"));
   QCOMPARE(app.ntrip().positionEdits[0]->text(), QStringLiteral("25.06186550"));
 
   // Confirming every field empty stores five separators and nothing else.
-  openThrough(app, app.main().roverAction, [&] {
+  app.openNtripThrough(app.main().roverAction, [&] {
     fill(app, "", "", "", "", "", "");
     app.ntrip().okButton->click();
   });
@@ -439,7 +426,7 @@ void TestNtripDialog::browserReply() {
     replyFile.write(reply);
   }
   QStringList seen;
-  openThrough(app, app.main().roverAction, [&] {
+  app.openNtripThrough(app.main().roverAction, [&] {
     app.ntrip().browseButton->click();
     QVERIFY(waitForBrowsers(app));
     seen = layoutNow(app).fields;
@@ -460,7 +447,7 @@ void TestNtripDialog::missingBrowserDoesNothingVisible() {
   AppFixture app;
   bool started = true;
   Layout before, after;
-  openThrough(app, app.main().baseAction, [&] {
+  app.openNtripThrough(app.main().baseAction, [&] {
     app.ntrip().addressBox->setEditText(QStringLiteral("h"));
     before = layoutNow(app);
     started = app.ntrip().startBrowser();

@@ -7,9 +7,6 @@
 
 #include <windows.h>
 
-#include <fstream>
-#include <sstream>
-
 using namespace platform;
 
 namespace {
@@ -17,16 +14,7 @@ namespace {
 // Each case gets a file of its own: the system keeps profile files cached between calls.
 std::string freshFile(std::string const &text) {
   static int serial = 0;
-  std::string path = test::narrow(test::tempPath((L"profile-" + std::to_wstring(++serial) + L".ini").c_str()));
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
-}
-
-std::string contents(std::string const &path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream all;
-  all << file.rdbuf();
-  return all.str();
+  return test::tempFileWith(L"profile-" + std::to_wstring(++serial) + L".ini", text);
 }
 
 std::string systemRead(std::string const &path, char const *section, char const *key) {
@@ -130,7 +118,7 @@ TEST_CASE("writing keys leaves the file as Windows' WritePrivateProfileString le
       }
       ::DeleteFileA(ourPath.c_str());
     } else {
-      CHECK(ours.text() == contents(path));
+      CHECK(ours.text() == test::fileContents(path));
     }
     ::DeleteFileA(path.c_str());
   }

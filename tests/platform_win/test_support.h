@@ -1,5 +1,5 @@
-// Helpers shared by the Win32 tests: paths beside the test program, a scoped environment
-// variable, and waiting for output with a time limit.
+// Helpers shared by the Win32 tests: paths beside the test program, files in the temporary folder,
+// a scoped environment variable, and waiting for output with a time limit.
 #pragma once
 
 #include "console_pipe.h"
@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -34,6 +36,21 @@ inline std::wstring tempPath(wchar_t const *name) {
   wchar_t folder[MAX_PATH];
   DWORD length = ::GetTempPathW(MAX_PATH, folder);
   return std::wstring(folder, length) + L"rovanta-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + name;
+}
+
+// A file in the temporary folder holding `text`; returns its path.
+inline std::string tempFileWith(std::wstring const &name, std::string const &text) {
+  std::string path = narrow(tempPath(name.c_str()));
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+// The bytes of the file at `path`, empty if it cannot be read.
+inline std::string fileContents(std::string const &path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream all;
+  all << file.rdbuf();
+  return all.str();
 }
 
 // Sets an environment variable for the lifetime of the object, then puts the old value back.

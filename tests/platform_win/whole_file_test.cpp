@@ -7,30 +7,10 @@
 
 #include <windows.h>
 
-#include <fstream>
-#include <sstream>
-
 using namespace platform;
 
-namespace {
-
-std::string fileAt(wchar_t const *name, std::string const &text) {
-  std::string path = test::narrow(test::tempPath(name));
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
-}
-
-std::string contents(std::string const &path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream all;
-  all << file.rdbuf();
-  return all.str();
-}
-
-} // namespace
-
 TEST_CASE("what a path names is read, or named") {
-  std::string path = fileAt(L"whole-read.ini", "[ntrip]\r\nposx=1\r\n");
+  std::string path = test::tempFileWith(L"whole-read.ini", "[ntrip]\r\nposx=1\r\n");
   FileRead read = readWholeFile(path);
   CHECK(read.outcome == FileRead::Outcome::Read);
   CHECK(read.bytes == "[ntrip]\r\nposx=1\r\n");
@@ -52,7 +32,7 @@ TEST_CASE("what a path names is read, or named") {
 }
 
 TEST_CASE("a read-only file is not replaced, a failed replacement keeps the old file") {
-  std::string path = fileAt(L"whole-replace.log", "old log\r\n");
+  std::string path = test::tempFileWith(L"whole-replace.log", "old log\r\n");
   REQUIRE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
   CHECK(writeProtection(path) == ERROR_ACCESS_DENIED);
   REQUIRE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL));
@@ -62,18 +42,18 @@ TEST_CASE("a read-only file is not replaced, a failed replacement keeps the old 
   std::string blocker = path + ".new";
   REQUIRE(::CreateDirectoryA(blocker.c_str(), nullptr));
   CHECK(replaceWholeFile(path, [](PieceWriter const &write) { write("new log\r\n"); }) != 0);
-  CHECK(contents(path) == "old log\r\n");
+  CHECK(test::fileContents(path) == "old log\r\n");
   ::RemoveDirectoryA(blocker.c_str());
 
   CHECK(replaceWholeFile(path, [](PieceWriter const &write) {
           write("new ");
           write("log\r\n");
         }) == 0);
-  CHECK(contents(path) == "new log\r\n");
+  CHECK(test::fileContents(path) == "new log\r\n");
   CHECK(::GetFileAttributesA(blocker.c_str()) == INVALID_FILE_ATTRIBUTES);
   ::DeleteFileA(path.c_str());
   // A first save creates the file.
   CHECK(replaceWholeFile(path, [](PieceWriter const &write) { write("first\r\n"); }) == 0);
-  CHECK(contents(path) == "first\r\n");
+  CHECK(test::fileContents(path) == "first\r\n");
   ::DeleteFileA(path.c_str());
 }

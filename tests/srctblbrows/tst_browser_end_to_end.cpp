@@ -16,9 +16,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-
-#include <functional>
 
 namespace {
 
@@ -27,17 +24,6 @@ QByteArray fileBytes(char const *name) {
   if (!file.open(QIODevice::ReadOnly))
     qFatal("cannot read %s", name);
   return file.readAll();
-}
-
-// Opens the dialog through a menu item and runs `whileOpen` inside its modal loop; a dialog still
-// open afterwards is cancelled.
-void openThrough(AppFixture &app, QAction *item, std::function<void()> const &whileOpen) {
-  QTimer::singleShot(0, &app.ntrip(), [&] {
-    whileOpen();
-    if (app.ntrip().isVisible())
-      app.ntrip().cancelButton->click();
-  });
-  item->trigger();
 }
 
 // The built browser on PATH, started with its --choose option so that the row is chosen without a
@@ -87,7 +73,7 @@ void TestBrowserEndToEnd::roverChoosesAMountpoint() {
   AppFixture app;
   app.settings().ntrip.casterPath = "olduser:oldpw@a.example:2101/OLD:" + std::string(settings::kDefaultSentence);
   QStringList fields;
-  openThrough(app, app.main().roverAction, [&] {
+  app.openNtripThrough(app.main().roverAction, [&] {
     NtripOptionsDialog &dialog = app.ntrip();
     dialog.addressBox->setEditText(QStringLiteral("127.0.0.1"));
     dialog.portEdit->setText(QString::number(caster.port()));
@@ -112,7 +98,7 @@ void TestBrowserEndToEnd::baseChoosesAMountpoint() {
   ChoosingBrowser browser(QStringLiteral("POLI1"));
   AppFixture app;
   QString mountpoint;
-  openThrough(app, app.main().baseAction, [&] {
+  app.openNtripThrough(app.main().baseAction, [&] {
     NtripOptionsDialog &dialog = app.ntrip();
     dialog.addressBox->setEditText(QStringLiteral("127.0.0.1"));
     dialog.portEdit->setText(QString::number(caster.port()));

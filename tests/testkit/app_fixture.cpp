@@ -4,13 +4,16 @@
 #include "core/settings/settings.h"
 #include "mainwindow/console_pane.h"
 #include "mainwindow/main_window.h"
+#include "ntrip/ntrip_options_dialog.h"
 #include "platform/line_end.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 int testSlowdown() { return std::max(1, qEnvironmentVariableIntValue("ROVANTA_TEST_SLOWDOWN")); }
 
@@ -115,6 +118,15 @@ bool AppFixture::sync(int ms) {
   send(QByteArray("echo sync-") + QByteArray::number(syncCount_) + "-done");
   // The whole line: the interpreter ends it as the system's text does (cmd.exe: CR LF).
   return waitForPane(marker + QLatin1String(systemLineEnd()), ms);
+}
+
+void AppFixture::openNtripThrough(QAction *item, std::function<void()> const &whileOpen) {
+  QTimer::singleShot(0, &ntrip(), [&] {
+    whileOpen();
+    if (ntrip().isVisible())
+      ntrip().cancelButton->click();
+  });
+  item->trigger();
 }
 
 void AppFixture::setScenario(QString const &scenario) const {

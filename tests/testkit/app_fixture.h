@@ -12,6 +12,7 @@
 #include "ui/file_dialogs.h"
 #include "ui/messages.h"
 
+#include <QAction>
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 // How many times slower than a plain build the tests run here: the sanitizer builds set
@@ -67,6 +69,10 @@ public:
   bool waitForPane(QString const &text, int ms = 5000) const;
   // Sends a marker through the console and waits for it, so that every line sent before has run.
   bool sync(int ms = 5000);
+
+  // Opens the NTRIP options dialog through a menu item and runs `whileOpen` inside its modal loop;
+  // a dialog still open afterwards is cancelled.
+  void openNtripThrough(QAction *item, std::function<void()> const &whileOpen);
 
   // The fixture tools' scenario files and their record of calls.
   void setScenario(QString const &scenario) const;

@@ -1,4 +1,5 @@
 #include "caster_check.h"
+#include "dropped_socket.h"
 
 #include <QTcpSocket>
 
@@ -56,7 +57,7 @@ CasterCheck::CasterCheck(CheckTarget target, CheckTiming timing, QObject *parent
   });
 }
 
-CasterCheck::~CasterCheck() { dropSocket(); }
+CasterCheck::~CasterCheck() { dropSocket(socket_, this); }
 
 void CasterCheck::start() {
   cancel();
@@ -81,13 +82,13 @@ void CasterCheck::cancel() {
   running_ = false;
   for (QTimer *timer : {&answerTimer_, &streamTimer_, &totalTimer_, &ggaTimer_, &progressTimer_})
     timer->stop();
-  dropSocket();
+  dropSocket(socket_, this);
 }
 
 double CasterCheck::elapsed() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e9; }
 
 void CasterCheck::connectTo(Phase phase, int version) {
-  dropSocket();
+  dropSocket(socket_, this);
   phase_ = phase;
   if (phase == Phase::Request) {
     outcome_.version = version;
@@ -289,16 +290,6 @@ void CasterCheck::finish(CheckOutcome::Connection connection) {
   QStringList lines = findings();
   cancel();
   emit finished(lines);
-}
-
-void CasterCheck::dropSocket() {
-  if (socket_ == nullptr)
-    return;
-  // Called from the socket's own signals, so it is deleted later, and heard no more from now on.
-  socket_->disconnect(this);
-  socket_->abort();
-  socket_->deleteLater();
-  socket_ = nullptr;
 }
 
 } // namespace caster

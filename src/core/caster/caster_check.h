@@ -54,7 +54,6 @@ private:
   void afterAnswer();
   void askForTable();
   void finish(CheckOutcome::Connection connection);
-  void dropSocket();
   QStringList findings() const;
   double elapsed() const;
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <optional>
 #include <set>
 
 namespace caster {
@@ -309,27 +310,35 @@ std::vector<std::string> closestMountpoints(SourceTable const &table, std::strin
 
 namespace {
 
+// The finding of a connection that failed before any of the answer came, for rover and base alike;
+// nothing when it got further.
+std::optional<std::string> connectionFailure(CheckTarget const &target, CheckOutcome const &outcome) {
+  std::string caster = target.caster();
+  using C = CheckOutcome::Connection;
+  switch (outcome.connection) {
+  case C::HostNotFound:
+    return "The caster address " + target.address + " cannot be found (" + caster + ").";
+  case C::Refused:
+    return caster + " refused the connection: no caster listens on that port.";
+  case C::Broken:
+    if (outcome.answer.received() == 0)
+      return "The connection to " + caster + " failed: " + outcome.error + ".";
+    break;
+  default:
+    break;
+  }
+  return std::nullopt;
+}
+
 std::vector<std::string> roverLines(CheckTarget const &target, CheckOutcome const &outcome) {
   std::string caster = target.caster();
   CasterAnswer const &answer = outcome.answer;
   std::vector<std::string> lines;
   using C = CheckOutcome::Connection;
-  switch (outcome.connection) {
-  case C::HostNotFound:
-    return {"The caster address " + target.address + " cannot be found (" + caster + ")."};
-  case C::Refused:
-    return {caster + " refused the connection: no caster listens on that port."};
-  case C::NoAnswer:
-    if (answer.received() == 0)
-      return {"No answer from " + caster + " within " + std::to_string(outcome.waited) + " s."};
-    break;
-  case C::Broken:
-    if (answer.received() == 0)
-      return {"The connection to " + caster + " failed: " + outcome.error + "."};
-    break;
-  default:
-    break;
-  }
+  if (std::optional<std::string> failure = connectionFailure(target, outcome))
+    return {*failure};
+  if (outcome.connection == C::NoAnswer && answer.received() == 0)
+    return {"No answer from " + caster + " within " + std::to_string(outcome.waited) + " s."};
   using K = CasterAnswer::Kind;
   switch (answer.kind()) {
   case K::Stream: {
@@ -401,18 +410,8 @@ std::vector<std::string> baseLines(CheckTarget const &target, CheckOutcome const
   std::string caster = target.caster();
   CasterAnswer const &answer = outcome.answer;
   using C = CheckOutcome::Connection;
-  switch (outcome.connection) {
-  case C::HostNotFound:
-    return {"The caster address " + target.address + " cannot be found (" + caster + ")."};
-  case C::Refused:
-    return {caster + " refused the connection: no caster listens on that port."};
-  case C::Broken:
-    if (answer.received() == 0)
-      return {"The connection to " + caster + " failed: " + outcome.error + "."};
-    break;
-  default:
-    break;
-  }
+  if (std::optional<std::string> failure = connectionFailure(target, outcome))
+    return {*failure};
   StatusLine const &status = answer.status();
   std::string quoted = status.form == StatusLine::Form::Http ? "HTTP " + status.text : status.text;
   std::string line = withoutCr(quoted).empty() ? std::string() : " (\"" + quoted + "\")";

@@ -31,7 +31,7 @@ class GnssFeed : public QObject {
 
 public:
   // Longest pause between two change notices while sentences arrive.
-  static constexpr int kNoticeIntervalMs = 500;
+  static constexpr int kNoticeIntervalMs = 1000;
   // Chunk buffers kept for reuse.
   static constexpr std::size_t kSpareBuffers = 8;
 
