@@ -23,6 +23,12 @@ using platform::ProfileFile;
 
 namespace {
 
+// Writes `text` to `path`, as an earlier run left the file; false when it cannot be written.
+bool writeOld(QString const &path, QByteArray const &text) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
 struct Write {
   char const *section;
   char const *key;
@@ -300,11 +306,7 @@ void TestProfileFile::lineBreaksNeverAddLines() {
 void TestProfileFile::saveReplacesTheFileWhole() {
   QTemporaryDir dir;
   QString path = dir.filePath(QStringLiteral("rovanta.ini"));
-  {
-    QFile old(path);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("[NTRIP]\r\n; kept\r\nPosX=1\r\n[other]\r\nk=v\r\n");
-  }
+  QVERIFY(writeOld(path, "[NTRIP]\r\n; kept\r\nPosX=1\r\n[other]\r\nk=v\r\n"));
   QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
   ProfileFile file = ProfileFile::load(path.toStdString());
   file.writeString("ntrip", "posx", "2");
@@ -334,11 +336,8 @@ void TestProfileFile::saveCreatesOrFollows() {
   QTemporaryDir dir;
   QString real = dir.filePath(QStringLiteral("real.ini"));
   QString path = linked ? dir.filePath(QStringLiteral("rovanta.ini")) : real;
-  if (exists) {
-    QFile old(real);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("[ntrip]\nposx=1\n");
-  }
+  if (exists)
+    QVERIFY(writeOld(real, "[ntrip]\nposx=1\n"));
   if (linked)
     QVERIFY(QFile::link(real, path));
   ProfileFile file = ProfileFile::load(path.toStdString());
@@ -353,11 +352,7 @@ void TestProfileFile::saveCreatesOrFollows() {
 void TestProfileFile::failedSaveKeepsTheOldFile() {
   QTemporaryDir dir;
   QString path = dir.filePath(QStringLiteral("rovanta.ini"));
-  {
-    QFile old(path);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("[ntrip]\nposx=1\n");
-  }
+  QVERIFY(writeOld(path, "[ntrip]\nposx=1\n"));
   ProfileFile file = ProfileFile::load(path.toStdString());
   file.writeString("ntrip", "posx", "2");
   QCOMPARE(file.save(dir.filePath(QStringLiteral("no-such-folder/rovanta.ini")).toStdString()), ENOENT);
@@ -424,11 +419,7 @@ void TestProfileFile::unreadableToItsUser() {
   QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                                 QFileDevice::ExeGroup | QFileDevice::ExeOther));
   QString path = dir.filePath(QStringLiteral("rovanta.ini"));
-  {
-    QFile old(path);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("[ntrip]\nposx=1\n");
-  }
+  QVERIFY(writeOld(path, "[ntrip]\nposx=1\n"));
   // As after one run under sudo: the file belongs to root, mode 600.
   QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
   if (::geteuid() != 0)
@@ -446,11 +437,7 @@ void TestProfileFile::unreadableToItsUser() {
 void TestProfileFile::readOnlyFileIsNotReplaced() {
   QTemporaryDir dir;
   QString path = dir.filePath(QStringLiteral("rovanta.ini"));
-  {
-    QFile old(path);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("[ntrip]\nposx=1\n");
-  }
+  QVERIFY(writeOld(path, "[ntrip]\nposx=1\n"));
   // Read-only, though the folder may be written: a rename would replace it all the same.
   QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
   ProfileFile file = ProfileFile::load(path.toStdString());
