@@ -5,10 +5,10 @@
 #include "core/caster/check_request.h"
 #include "frames.h"
 #include "stream_caster.h"
+#include "testkit/test_data.h"
 
 #include "rovanta_version.h"
 
-#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -27,12 +27,7 @@ constexpr char kPassword[] = "s3cr:et";
 // Near the base of the recorded data (32.0658 N, 34.7738 E), a few kilometres north.
 constexpr char kGga[] = "$GPGGA,085924.000,3206.0000,N,03446.4300,E,1,12,0.8,50.0,M,17.0,M,,*5B";
 
-QByteArray recorded() {
-  QFile file(QStringLiteral(ROVANTA_TEST_DATA "/rtcm3-pygpsdata-MIXED-RTCM3.log"));
-  if (!file.open(QIODevice::ReadOnly))
-    qFatal("cannot read the recorded stream");
-  return file.readAll();
-}
+QByteArray recorded() { return testData("rtcm3-pygpsdata-MIXED-RTCM3.log"); }
 
 QByteArray bytes(std::string const &text) { return QByteArray::fromStdString(text); }
 

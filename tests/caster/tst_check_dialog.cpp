@@ -2,6 +2,7 @@
 // runs and after, the block in the pane, and no password in either.
 #include "stream_caster.h"
 #include "testkit/app_fixture.h"
+#include "testkit/test_data.h"
 
 #include "core/gnss/gnss_feed.h"
 #include "main/application.h"
@@ -10,7 +11,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,12 +20,7 @@ namespace {
 
 constexpr char kPassword[] = "pa55word!";
 
-QByteArray recorded() {
-  QFile file(QStringLiteral(ROVANTA_TEST_DATA "/rtcm3-pygpsdata-MIXED-RTCM3.log"));
-  if (!file.open(QIODevice::ReadOnly))
-    qFatal("cannot read the recorded stream");
-  return file.readAll();
-}
+QByteArray recorded() { return testData("rtcm3-pygpsdata-MIXED-RTCM3.log"); }
 
 void fill(NtripOptionsDialog &d, quint16 port, QString const &mountpoint) {
   d.addressBox->setEditText(QStringLiteral("127.0.0.1"));

@@ -1,8 +1,8 @@
 // The RTCM 3 scanner on real frames from a u-blox base and on frames built for one case each.
 #include "core/caster/rtcm3.h"
 #include "frames.h"
+#include "testkit/test_data.h"
 
-#include <QFile>
 #include <QTest>
 
 #include <map>
@@ -14,13 +14,6 @@ using caster::StreamScanner;
 Q_DECLARE_METATYPE(std::string)
 
 namespace {
-
-std::string fileBytes(char const *name) {
-  QFile file(QStringLiteral(ROVANTA_TEST_DATA "/") + QLatin1String(name));
-  if (!file.open(QIODevice::ReadOnly))
-    qFatal("cannot read %s", name);
-  return file.readAll().toStdString();
-}
 
 StreamFindings scan(std::string_view bytes, std::size_t piece = 0) {
   StreamScanner scanner;
@@ -82,7 +75,7 @@ void TestRtcm3::realFrames() {
   QFETCH(QList<int>, numbers);
   QFETCH(int, gpsSatellites);
   QFETCH(QString, antenna);
-  std::string bytes = fileBytes(file.toLatin1().constData());
+  std::string bytes = testData(file.toLatin1().constData()).toStdString();
   StreamFindings found = scan(bytes);
 
   QList<int> seen;
@@ -119,8 +112,8 @@ void TestRtcm3::realFrames() {
 
 void TestRtcm3::sameFindingsHoweverCut_data() {
   QTest::addColumn<std::string>("bytes");
-  std::string real = fileBytes("rtcm3-pygpsdata-RTCM3.log");
-  std::string mixed = fileBytes("rtcm3-pygpsdata-MIXED-RTCM3.log");
+  std::string real = testData("rtcm3-pygpsdata-RTCM3.log").toStdString();
+  std::string mixed = testData("rtcm3-pygpsdata-MIXED-RTCM3.log").toStdString();
   QTest::newRow("real") << real;
   QTest::newRow("mixed") << mixed;
   QTest::newRow("cut at the end") << real.substr(0, real.size() - 40);

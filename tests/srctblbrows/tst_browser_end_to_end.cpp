@@ -2,6 +2,7 @@
 // fetches the table from a test caster, a row is chosen, and Address, Port and Mountpoint fill in.
 #include "test_caster.h"
 #include "testkit/app_fixture.h"
+#include "testkit/test_data.h"
 
 #include "core/settings/caster_path.h"
 #include "mainwindow/main_window.h"
@@ -18,13 +19,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray fileBytes(char const *name) {
-  QFile file(QStringLiteral(ROVANTA_TEST_DATA "/") + QLatin1String(name));
-  if (!file.open(QIODevice::ReadOnly))
-    qFatal("cannot read %s", name);
-  return file.readAll();
-}
 
 // The built browser on PATH, started with its --choose option so that the row is chosen without a
 // person, recording the command line the dialog gave it.
@@ -68,7 +62,7 @@ void TestBrowserEndToEnd::builtBesideRovanta() {
 }
 
 void TestBrowserEndToEnd::roverChoosesAMountpoint() {
-  TestCaster caster(TestCaster::Style::Version2Chunked, fileBytes("euref_ip.sourcetable"));
+  TestCaster caster(TestCaster::Style::Version2Chunked, testData("euref_ip.sourcetable"));
   ChoosingBrowser browser(QStringLiteral("WTZR00DEU0"));
   AppFixture app;
   app.settings().ntrip.casterPath = "olduser:oldpw@a.example:2101/OLD:" + std::string(settings::kDefaultSentence);
@@ -94,7 +88,7 @@ void TestBrowserEndToEnd::roverChoosesAMountpoint() {
 }
 
 void TestBrowserEndToEnd::baseChoosesAMountpoint() {
-  TestCaster caster(TestCaster::Style::Version1Length, fileBytes("rbmc_sourcetable.txt"));
+  TestCaster caster(TestCaster::Style::Version1Length, testData("rbmc_sourcetable.txt"));
   ChoosingBrowser browser(QStringLiteral("POLI1"));
   AppFixture app;
   QString mountpoint;

@@ -4,11 +4,11 @@
 #include "srctblbrows/source_table_window.h"
 #include "test_caster.h"
 #include "testkit/app_fixture.h"
+#include "testkit/test_data.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,13 +29,6 @@ using Style = TestCaster::Style;
 Q_DECLARE_METATYPE(Style)
 
 namespace {
-
-QByteArray fileBytes(char const *name) {
-  QFile file(QStringLiteral(ROVANTA_TEST_DATA "/") + QLatin1String(name));
-  if (!file.open(QIODevice::ReadOnly))
-    qFatal("cannot read %s", name);
-  return file.readAll();
-}
 
 // Five streams whose fields differ in the ways the toggles and sorting look at.
 QByteArray const kSmallTable = "STR;R32;Alpha;RTCM 3.2;1004(1);2;GPS;N;DEU;50.0;8.0;0;0;g;none;B;N;9600;\r\n"
@@ -175,7 +168,7 @@ void TestBrowserWindow::answerStyles() {
   QFETCH(QString, kind);
   QFETCH(QString, file);
   QFETCH(int, streams);
-  Browser browser(style, fileBytes(file.toLatin1().constData()));
+  Browser browser(style, testData(file.toLatin1().constData()));
   QVERIFY(browser.waitUntilFetched());
   QCOMPARE(browser.status(), QStringLiteral("%1 mountpoints, %2 casters and %3 networks (%4)")
                                  .arg(streams)
@@ -188,7 +181,7 @@ void TestBrowserWindow::answerStyles() {
   QCOMPARE(named<QTableView>(browser.window.get(), QStringLiteral("Networks"))->model()->rowCount(), networks);
   // Every mountpoint of the file is listed, none twice.
   QStringList expected;
-  for (QByteArray const &line : fileBytes(file.toLatin1().constData()).split('\n'))
+  for (QByteArray const &line : testData(file.toLatin1().constData()).split('\n'))
     if (line.startsWith("STR;"))
       expected << QString::fromLatin1(line.split(';').at(1));
   QStringList shown = browser.rows();
@@ -227,7 +220,7 @@ void TestBrowserWindow::faults() {
   QFETCH(QString, expectedReason);
   QFETCH(int, requests);
   QFETCH(Style, style);
-  QByteArray table = fileBytes("euref_ip.sourcetable");
+  QByteArray table = testData("euref_ip.sourcetable");
   Browser browser(style, table, {}, {scaled(1000), scaled(1000)});
   QVERIFY(browser.waitUntilFetched());
   QString half = QString::number(QByteArrayLiteral("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n").size() +
@@ -352,7 +345,7 @@ void TestBrowserWindow::distanceSort() {
 
 void TestBrowserWindow::distanceSortOnTheRealTable() {
   // At Brussels' reference station.
-  Browser browser(Style::Version2Chunked, fileBytes("euref_ip.sourcetable"),
+  Browser browser(Style::Version2Chunked, testData("euref_ip.sourcetable"),
                   {QStringLiteral("--position"), QStringLiteral("50.80,4.36")});
   QVERIFY(browser.waitUntilFetched());
   QCOMPARE(browser.rows().front(), QStringLiteral("BRUX00BEL0"));
@@ -364,7 +357,7 @@ void TestBrowserWindow::distanceSortOnTheRealTable() {
     previous = km;
   }
   // Without a position there is no distance column, and the table is sorted by mountpoint.
-  Browser plain(Style::Version2Chunked, fileBytes("euref_ip.sourcetable"));
+  Browser plain(Style::Version2Chunked, testData("euref_ip.sourcetable"));
   QVERIFY(plain.waitUntilFetched());
   QCOMPARE(plain.table()->model()->columnCount(), int(MountpointModel::Distance));
   QCOMPARE(plain.rows().front(), QStringLiteral("AGRN00ITA0"));
@@ -442,7 +435,7 @@ void TestBrowserWindow::filterText() {
 }
 
 void TestBrowserWindow::enterHandsBackThePath() {
-  Browser browser(Style::Version2Chunked, fileBytes("euref_ip.sourcetable"),
+  Browser browser(Style::Version2Chunked, testData("euref_ip.sourcetable"),
                   {QStringLiteral("--position"), QStringLiteral("50.80,4.36")});
   QVERIFY(browser.waitUntilFetched());
   QVERIFY(QTest::qWaitForWindowActive(browser.window.get()));
@@ -517,12 +510,12 @@ void TestBrowserWindow::handBackNotTaken() {
 }
 
 void TestBrowserWindow::chooseOption() {
-  Browser browser(Style::Version1Length, fileBytes("rbmc_sourcetable.txt"),
+  Browser browser(Style::Version1Length, testData("rbmc_sourcetable.txt"),
                   {QStringLiteral("--choose"), QStringLiteral("POLI1")});
   QTRY_COMPARE_WITH_TIMEOUT(browser.handedBack, QStringList{":@" + browser.caster.address() + "/POLI1:"}, waitMs());
   QCOMPARE(browser.window->result(), int(QDialog::Accepted));
 
-  Browser missing(Style::Version1Length, fileBytes("rbmc_sourcetable.txt"),
+  Browser missing(Style::Version1Length, testData("rbmc_sourcetable.txt"),
                   {QStringLiteral("--choose"), QStringLiteral("NOPE")});
   QVERIFY(missing.waitUntilFetched());
   QCOMPARE(missing.status(), QStringLiteral("NOPE is not in the table of %1.").arg(missing.caster.address()));
@@ -579,7 +572,7 @@ void TestBrowserWindow::theBuiltProgram() {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 #ifndef Q_OS_WIN
-  TestCaster caster(Style::Version2Chunked, fileBytes("euref_ip.sourcetable"));
+  TestCaster caster(Style::Version2Chunked, testData("euref_ip.sourcetable"));
   QProcess browser;
   browser.setProcessEnvironment(environment);
   browser.start(QStringLiteral(ROVANTA_BROWSER),

@@ -4,8 +4,8 @@
 #include "core/caster/source_table.h"
 #include "srctblbrows/browser_arguments.h"
 #include "srctblbrows/chosen_path.h"
+#include "testkit/test_data.h"
 
-#include <QFile>
 #include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,13 +18,6 @@ Q_DECLARE_METATYPE(std::optional<double>)
 Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace {
-
-std::string fileText(char const *name) {
-  QFile file(QStringLiteral(ROVANTA_TEST_DATA "/") + QLatin1String(name));
-  if (!file.open(QIODevice::ReadOnly))
-    qFatal("cannot read %s", name);
-  return file.readAll().toStdString();
-}
 
 caster::StreamRecord const &stream(caster::SourceTable const &table, std::string const &mountpoint) {
   for (caster::StreamRecord const &s : table.streams)
@@ -107,7 +100,7 @@ void TestSourceTable::realTables() {
   QFETCH(int, networks);
   QFETCH(int, expectedWithPosition);
   QFETCH(QString, file);
-  caster::SourceTable table = caster::parseSourceTable(fileText(file.toLatin1().constData()));
+  caster::SourceTable table = caster::parseSourceTable(testData(file.toLatin1().constData()).toStdString());
   QCOMPARE(int(table.streams.size()), streams);
   QCOMPARE(int(table.casters.size()), casters);
   QCOMPARE(int(table.networks.size()), networks);
@@ -122,7 +115,7 @@ void TestSourceTable::realTables() {
 }
 
 void TestSourceTable::eurefFields() {
-  caster::SourceTable table = caster::parseSourceTable(fileText("euref_ip.sourcetable"));
+  caster::SourceTable table = caster::parseSourceTable(testData("euref_ip.sourcetable").toStdString());
   caster::StreamRecord const &first = table.streams.front();
   QCOMPARE(first.mountpoint, "AGRN00ITA0");
   QCOMPARE(first.identifier, "Agrigento");
@@ -168,7 +161,7 @@ void TestSourceTable::eurefFields() {
 }
 
 void TestSourceTable::rbmcFields() {
-  caster::SourceTable table = caster::parseSourceTable(fileText("rbmc_sourcetable.txt"));
+  caster::SourceTable table = caster::parseSourceTable(testData("rbmc_sourcetable.txt").toStdString());
   // Casters that end their record after the position: no fallback fields, the web page is misc.
   caster::CasterRecord const &caster = table.casters.back();
   QCOMPARE(caster.host, "gps-ntrip.ibge.gov.br");
