@@ -72,7 +72,6 @@ done
 not_held='tst_console|tst_command_entry|tst_device_link|tst_receivers|tst_adb_tracker|tst_fastboot_watch'
 not_held="$not_held|tst_profile_file|tst_ntrip_dialog|tst_flash_steps|tst_flash_dialog|tst_flash_download"
 not_held="$not_held|tst_flash_timeouts|tst_launcher|tst_browser_end_to_end"
-not_held="$not_held|tst_dialog_layouts|tst_dialog_layouts_1.5x|tst_dialog_layouts_2x"
 # As in the first part: the tests that run a console do so offscreen, with no display; those that
 # need real window handles (label "display") run on the windows platform plugin, on a display and
 # with a Wine server of their own.
