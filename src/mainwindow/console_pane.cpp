@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -270,7 +271,16 @@ void ConsolePane::updateScrollBars() {
   int rows = std::max(1, viewport()->height() / lineHeight());
   verticalScrollBar()->setPageStep(rows);
   verticalScrollBar()->setSingleStep(1);
-  verticalScrollBar()->setRange(0, int(std::max<qsizetype>(0, lineCount() - rows)));
+  QScrollBar *bar = verticalScrollBar();
+  int const maximum = int(std::max<qsizetype>(0, lineCount() - rows));
+  if (bar->maximum() > 0 && maximum >= bar->maximum()) {
+    // A bar already shown that only grows needs no new layout of the scroll area: its range
+    // signal would lay out and repaint both bars again for every chunk of a flood.
+    QSignalBlocker quiet(bar);
+    bar->setRange(0, maximum);
+  } else {
+    bar->setRange(0, maximum);
+  }
   // Measuring every line would cost a text layout each; the widest line is estimated instead.
   int width = int(std::min<qsizetype>(longestLine_ * fontMetrics().averageCharWidth() * 5 / 4, 1 << 24));
   horizontalScrollBar()->setPageStep(viewport()->width());
