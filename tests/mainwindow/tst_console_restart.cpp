@@ -99,7 +99,14 @@ void TestConsoleRestart::killedInterpreterTakesItsCommandAlongAndComesBack() {
                             10000 * testSlowdown());
   // The orphan has gone with its interpreter, and the pane has stopped growing.
   QVERIFY(ends(yes));
-  QTest::qWait(100);
+  // What the pipes still held is shown first (slowly under the sanitizers): then nothing more.
+  QVERIFY(QTest::qWaitFor(
+      [&] {
+        int const chunks = app.console().chunkCount();
+        QTest::qWait(500);
+        return app.console().chunkCount() == chunks;
+      },
+      10000 * testSlowdown()));
   int const chunks = app.console().chunkCount();
   QTest::qWait(500);
   QCOMPARE(app.console().chunkCount(), chunks);
