@@ -4,6 +4,8 @@
 
 #include "core/gnss/gnss_feed.h"
 
+#include "ui/value_label.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -61,15 +63,6 @@ QString fixStyle(std::optional<gnss::FixQuality> quality) {
   }
   return QStringLiteral("QLabel { background: %1; color: %2; padding: 1px 4px; font-weight: bold; }")
       .arg(background, text);
-}
-
-// A value and the accessible name that reads it with its caption.
-void showValue(QLabel *label, QString const &caption, QString const &value) {
-  // Unchanged values are left alone: each new name is an event for screen readers.
-  if (label->text() == value && !label->accessibleName().isEmpty())
-    return;
-  label->setText(value);
-  label->setAccessibleName(caption + QStringLiteral(": ") + value);
 }
 
 } // namespace

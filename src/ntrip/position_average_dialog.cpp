@@ -2,6 +2,7 @@
 
 #include "core/gnss/gnss_feed.h"
 #include "ui/form_font.h"
+#include "ui/value_label.h"
 
 #include <QBoxLayout>
 #include <QFormLayout>
@@ -16,12 +17,6 @@ QString qualities(gnss::PositionAverager::Result const &r) {
   for (gnss::FixQuality q : r.qualities)
     words << QString::fromLatin1(gnss::fixWords(q).data());
   return words.join(QStringLiteral(", "));
-}
-
-// A value and the accessible name that reads it with its caption.
-void showValue(QLabel *label, QString const &caption, QString const &value) {
-  label->setText(value);
-  label->setAccessibleName(caption + QStringLiteral(": ") + value);
 }
 
 } // namespace
